@@ -291,7 +291,7 @@ TEST(PropertyTextsTest, FpTextComesFirst) {
 
 std::string corpus_dir(std::string_view which) {
   const char* source = std::getenv("TOVIK_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/../shared/corpus/" + std::string(which);
+  return std::string(source ? source : ".") + "/tests/corpus/" + std::string(which);
 }
 
 std::string read_all(const std::filesystem::path& path) {

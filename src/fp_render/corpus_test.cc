@@ -78,7 +78,7 @@ Tally check_folder(const fs::path& folder) {
 
 TEST(Corpus, KiCadLibrary) {
   fs::path folder = "/usr/share/kicad/footprints";
-  if (!fs::is_directory(folder)) GTEST_SKIP() << folder << " is missing";
+  ASSERT_TRUE(fs::is_directory(folder)) << folder << " is missing";
   Tally tally = check_folder(folder);
   EXPECT_GT(tally.files, 1000u);
   EXPECT_GT(tally.primitives, 0u);
@@ -94,8 +94,8 @@ TEST(Corpus, KiCadLibrary) {
 TEST(Corpus, SampleFootprints) {
   const char* source = std::getenv("TOVIK_SOURCE_DIR");
   if (source == nullptr) GTEST_SKIP() << "TOVIK_SOURCE_DIR is not set";
-  fs::path folder = fs::path(source) / ".." / "shared" / "corpus";
-  if (!fs::is_directory(folder)) GTEST_SKIP() << folder << " is missing";
+  fs::path folder = fs::path(source) / "tests" / "corpus";
+  ASSERT_TRUE(fs::is_directory(folder)) << folder << " is missing";
   Tally tally = check_folder(folder);
   EXPECT_GT(tally.files, 400u);
   EXPECT_GT(tally.primitives, 0u);

@@ -162,17 +162,17 @@ void check_corpus(const fs::path& dir, const char* label) {
             << totals.circles << " circles, " << totals.pads << " pads\n";
 }
 
-fs::path shared_corpus() {
+fs::path sample_corpus() {
   const char* source = std::getenv("TOVIK_SOURCE_DIR");
-  return fs::path(source ? source : ".") / ".." / "shared" / "corpus";
+  return fs::path(source ? source : ".") / "tests" / "corpus";
 }
 
 TEST(CorpusTest, DebianLibrary) {
   check_corpus("/usr/share/kicad/footprints", "KiCad 6 library");
 }
 
-TEST(CorpusTest, KiCad5Samples) { check_corpus(shared_corpus() / "kicad5", "KiCad 5 samples"); }
+TEST(CorpusTest, KiCad5Samples) { check_corpus(sample_corpus() / "kicad5", "KiCad 5 samples"); }
 
-TEST(CorpusTest, KiCad9Samples) { check_corpus(shared_corpus() / "kicad9", "KiCad 9 samples"); }
+TEST(CorpusTest, KiCad9Samples) { check_corpus(sample_corpus() / "kicad9", "KiCad 9 samples"); }
 
 }  // namespace

@@ -27,7 +27,7 @@ const FIXTURE = `(footprint "EP-TEST-5" (version 20240108) (generator "test") (l
 )
 `;
 
-const CORPUS_QFN = path.join(SOURCE_DIR ?? '.', '..', 'shared', 'corpus', 'kicad9',
+const CORPUS_QFN = path.join(SOURCE_DIR ?? '.', 'tests', 'corpus', 'kicad9',
   'Package_DFN_QFN.pretty__QFN-40-1EP_5x5mm_P0.4mm_EP3.8x3.8mm_ThermalVias.kicad_mod');
 
 let browser;

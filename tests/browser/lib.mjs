@@ -13,7 +13,7 @@ export const BINARY_DIR = process.env.TOVIK_BINARY_DIR;
 if (!BIN || !SOURCE_DIR) throw new Error('TOVIK_BIN and TOVIK_SOURCE_DIR must be set');
 
 export const EXAMPLES = join(SOURCE_DIR, 'examples');
-export const CORPUS = join(SOURCE_DIR, '..', 'shared', 'corpus');
+export const CORPUS = join(SOURCE_DIR, 'tests', 'corpus');
 export const QFN = 'TPS62840DLCR';
 
 // The relay answers from $HOME/desktop-mode: ok (default), offline, slow

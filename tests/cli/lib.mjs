@@ -8,7 +8,7 @@ import path from 'node:path';
 export const BIN = process.env.TOVIK_BIN;
 export const SOURCE_DIR = process.env.TOVIK_SOURCE_DIR;
 // Real footprints kept beside the repository (see its README).
-export const CORPUS = SOURCE_DIR ? path.join(SOURCE_DIR, '..', 'shared', 'corpus') : undefined;
+export const CORPUS = SOURCE_DIR ? path.join(SOURCE_DIR, 'tests', 'corpus') : undefined;
 
 if (!BIN) throw new Error('TOVIK_BIN must name the built tovik-footprint');
 

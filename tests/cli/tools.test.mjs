@@ -11,7 +11,7 @@ const BUILD = process.env.TOVIK_BINARY_DIR;
 const SOURCE = process.env.TOVIK_SOURCE_DIR;
 const LBR = path.join(BUILD, 'tools/tovik-lbr/tovik-lbr');
 const DESKTOP = path.join(BUILD, 'tools/tovik-desktop/tovik-desktop');
-const CORPUS = path.join(SOURCE, '../shared/corpus');
+const CORPUS = path.join(SOURCE, 'tests/corpus');
 
 // Pads of every kind, outlines of every kind, texts off the origin.
 const FOOTPRINT = `(footprint "Test_Part" (version 20240108) (generator "test") (layer "F.Cu")
