@@ -95,5 +95,7 @@ std::string splice_viewer_core(std::string_view page, std::string_view css, std:
 }
 
 std::string index_page() {
-  return splice_viewer_core(assets::live_app_html, assets::viewer_core_css, assets::viewer_core_js);
+  std::string page(assets::live_app_html);
+  replace_all(page, "/*__APP_JS__*/", assets::live_app_js);
+  return splice_viewer_core(page, assets::viewer_core_css, assets::viewer_core_js);
 }

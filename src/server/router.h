@@ -23,5 +23,6 @@ Reply route_request(std::string_view method, std::string_view path, std::string_
 // "/*__AV_JS__*/" in the result by `js`.
 std::string splice_viewer_core(std::string_view page, std::string_view css, std::string_view js);
 
-// The live app page with the viewer core spliced in.
+// The live app page with its joined scripts in place of "/*__APP_JS__*/",
+// then the viewer core spliced in.
 std::string index_page();

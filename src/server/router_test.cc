@@ -132,8 +132,10 @@ TEST_F(RouterTest, IndexPageCarriesTheViewerCore) {
     EXPECT_EQ(page.body.find("/*__AV_JS__*/"), std::string::npos);
     EXPECT_NE(page.body.find(assets::viewer_core_css), std::string::npos);
     EXPECT_NE(page.body.find(assets::viewer_core_js), std::string::npos);
-    EXPECT_EQ(page.body.size(), assets::live_app_html.size() - 27 + assets::viewer_core_css.size() +
-                                    assets::viewer_core_js.size());
+    EXPECT_EQ(page.body.find("/*__APP_JS__*/"), std::string::npos);
+    EXPECT_NE(page.body.find(assets::live_app_js), std::string::npos);
+    EXPECT_EQ(page.body.size(), assets::live_app_html.size() - 27 - 14 + assets::viewer_core_css.size() +
+                                    assets::viewer_core_js.size() + assets::live_app_js.size());
   }
 }
 

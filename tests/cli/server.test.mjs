@@ -224,18 +224,23 @@ describe('a server with nothing loaded', () => {
     assert.equal(reply.body, '');
   });
 
-  test('the index page carries the viewer core in place of its markers', async () => {
+  test('the index page carries its scripts and the viewer core in place of their markers', async () => {
     const assets = path.join(SOURCE_DIR, 'assets');
     const css = fs.readFileSync(path.join(assets, 'viewer-core.css'), 'utf8');
     const js = fs.readFileSync(path.join(assets, 'viewer-core.js'), 'utf8');
     const page = fs.readFileSync(path.join(assets, 'live-app.html'), 'utf8');
-    const expected = page.replaceAll('/*__AV_CSS__*/', css).replaceAll('/*__AV_JS__*/', js);
+    const scripts = path.join(assets, 'live-app');
+    const app = fs.readFileSync(path.join(scripts, 'scripts.txt'), 'utf8').split('\n').filter(Boolean)
+                  .map(name => fs.readFileSync(path.join(scripts, name), 'utf8')).join('');
+    // Functions as replacements, so a "$&" written in a script is never expanded.
+    const expected = page.replaceAll('/*__APP_JS__*/', () => app).replaceAll('/*__AV_CSS__*/', () => css)
+                         .replaceAll('/*__AV_JS__*/', () => js);
     for (const target of ['/', '/index.html', '/?mpn=X']) {
       const reply = await get(server.port, target);
       assert.equal(reply.status, 200, target);
       assert.equal(reply.type, HTML_TYPE, target);
       assert.equal(reply.body, expected, target);
-      assert.ok(!reply.body.includes('/*__AV_CSS__*/') && !reply.body.includes('/*__AV_JS__*/'), target);
+      for (const marker of ['/*__APP_JS__*/', '/*__AV_CSS__*/', '/*__AV_JS__*/']) assert.ok(!reply.body.includes(marker), target);
     }
   });
 
