@@ -26,14 +26,24 @@ void define_create(CLI::App& app, CommandLine& line) {
   optional_path(app, "--out", line.create.out)->type_name("OUT");
 }
 
+// The drawing commands also take a folder, and then write one output per
+// footprint below it (main/batch.h).
+constexpr const char* kFolderFileHelp =
+    "A .kicad_mod file, or a folder: every *.kicad_mod below it (a .pretty library or a folder of "
+    "them), on every core, each output named after its file";
+
 void define_preview(CLI::App& app, CommandLine& line) {
-  app.add_option("--file", line.preview.file)->type_name("FILE")->required();
-  optional_path(app, "--out", line.preview.out)->type_name("OUT");
+  app.add_option("--file", line.preview.file, kFolderFileHelp)->type_name("FILE")->required();
+  optional_path(app, "--out", line.preview.out,
+                "Output folder (default: beside the input; for a folder, the same tree below OUT)")
+      ->type_name("OUT");
 }
 
 void define_render(CLI::App& app, CommandLine& line) {
-  app.add_option("--file", line.render.file)->type_name("FILE")->required();
-  app.add_option("--out", line.render.out)->type_name("OUT")->required();
+  app.add_option("--file", line.render.file, kFolderFileHelp)->type_name("FILE")->required();
+  app.add_option("--out", line.render.out, "Output .svg path; for a folder of footprints, the output folder")
+      ->type_name("OUT")
+      ->required();
 }
 
 void define_render_vornel(CLI::App& app, CommandLine& line) {
@@ -49,9 +59,10 @@ void define_placement(CLI::App& app, CommandLine& line) {
 }
 
 void define_embed(CLI::App& app, CommandLine& line) {
-  app.add_option("--file", line.embed.file)->type_name("FILE")->required();
+  app.add_option("--file", line.embed.file, kFolderFileHelp)->type_name("FILE")->required();
   optional_path(app, "--out", line.embed.out,
-                "Output .html path (default: <footprintName>-embed.html next to the input)")
+                "Output .html path (default: <footprintName>-embed.html next to the input); for a folder "
+                "of footprints, the output folder")
       ->type_name("OUT");
 }
 
