@@ -61,6 +61,19 @@ Head head_of(std::string_view atom) {
   return Head::kOther;
 }
 
+// Takes the first two atoms of the property's own (at ...) as its position,
+// counted by place whether they are quoted or not: a quoted atom never
+// leaves a coordinate without its span, so an edit always replaces the
+// token that stands there.
+void note_position(const OpenList& list, size_t depth, TokenSpan span, PropertyText& p, bool& have_at) {
+  if (list.head != Head::kAt || depth != 2 || have_at) return;
+  if (list.atoms == 1) p.x = span;
+  if (list.atoms == 2) {
+    p.y = span;
+    have_at = true;
+  }
+}
+
 // Reads the property that starts at `start` token by token. Its extent is
 // set even when it has no position, so the caller can skip past it.
 std::optional<PropertyText> scan_property(std::string_view text, size_t start, size_t& end) {
@@ -79,8 +92,12 @@ std::optional<PropertyText> scan_property(std::string_view text, size_t start, s
       ++i;
       if (open.empty()) break;
     } else if (c == '"') {
-      i = skip_string(text, i);
-      if (!open.empty() && open.back().atoms < 255) ++open.back().atoms;
+      const TokenSpan span{i, skip_string(text, i)};
+      i = span.end;
+      if (open.empty()) continue;
+      OpenList& list = open.back();
+      if (list.atoms < 255) ++list.atoms;
+      note_position(list, open.size(), span, p, have_at);
     } else if (size_t width = unicode_space_width(text.substr(i))) {
       i += width;
     } else {
@@ -96,13 +113,7 @@ std::optional<PropertyText> scan_property(std::string_view text, size_t start, s
       if (list.atoms < 255) ++list.atoms;
       if (atom == "hide" && list.head != Head::kHide) p.hidden = true;
       if (list.head == Head::kHide && list.atoms == 1 && atom == "yes") p.hidden = true;
-      if (list.head == Head::kAt && open.size() == 2 && !have_at) {
-        if (list.atoms == 1) p.x = span;
-        if (list.atoms == 2) {
-          p.y = span;
-          have_at = true;
-        }
-      }
+      note_position(list, open.size(), span, p, have_at);
       // Width and height come from the same list: the first one with both.
       if (list.head == Head::kSize && open.size() >= 2 && !p.height) {
         if (list.atoms == 1) p.width = span;

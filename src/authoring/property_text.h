@@ -19,7 +19,7 @@ struct TokenSpan {
 
 struct PropertyText {
   TokenSpan whole;                     // from "(property" to its closing parenthesis
-  TokenSpan x, y;                      // the first two atoms of its (at ...)
+  TokenSpan x, y;                      // the first two atoms of its (at ...), quoted or not
   std::optional<TokenSpan> width;      // the first (size W H) inside it
   std::optional<TokenSpan> height;
   std::optional<TokenSpan> thickness;  // the first (thickness T) inside it

@@ -45,6 +45,9 @@ TEST(FindPropertyTextTest, Cases) {
       {"(property \"Value\" \"X\" (effects (at 1 2)))", "Value", "none"},
       {"(property \"Value\" \"X\" (at 1))", "Value", "none"},
       {"(property \"Value\" \"X\" (at a b) (effects (font (size 1) (size 2 3))))", "Value", "a b 2 3 -"},
+      // A quoted atom still takes its place in the position.
+      {"(property \"Reference\" \"REF**\" (at \"a\" 5 6))", "Reference", "\"a\" 5 - - -"},
+      {"(property \"Reference\" \"REF**\" (at 4 \"\" 6))", "Reference", "4 \"\" - - -"},
       // Never closed: runs to the end of the text.
       {"(property \"Value\" \"X\" (at 1 2) (effects (font (size 1 1)", "Value", "1 2 1 1 -"},
       {"(property \"Value\" \"X\" (at 1 2) \"unterminated", "Value", "1 2 - - -"},

@@ -57,7 +57,7 @@ constinit const PerKind entry_patterns =
 constinit const PerKind entry_size_patterns =
     TOVIK_PER_KIND(R"(\(fp_text )", R"((?:\W(?s:.)*?)??\(size\s+(-?[\d.]+))");
 constinit const PerKind position_edit_patterns =
-    TOVIK_PER_KIND(R"((\(fp_text )", R"(\s+(?:"[^"]*"|\S+)\s+\(at\s+)-?[\d.]+\s+-?[\d.]+[^)]*(\)))");
+    TOVIK_PER_KIND(R"((\(fp_text )", R"(\s+(?:"[^"]*"|\S+)\s+\(at\s+)-?[\d.]+\s+-?[\d.]+([^)]*\)))");
 constinit const PerKind size_edit_patterns = TOVIK_PER_KIND(
     R"((\(fp_text )", R"((?:\W(?s:.)*?)??\(size )[-\d.]+ [-\d.]+(\)(?s:.)*?\(thickness )[-\d.]+)");
 
@@ -227,11 +227,28 @@ Json texts_info(std::string_view text) {
               {"value", info_json(text_info_in(text, TextKind::kValue, form))}};
 }
 
+Status check_text_position(double x, double y) {
+  const double limit = kMaxTextCoordinate;
+  for (auto [name, v] : {std::pair{"x", x}, std::pair{"y", y}}) {
+    if (!(std::fabs(v) <= limit))
+      return Error(std::string(name) + " must be a number from -" + format_number(limit) + " to " +
+                   format_number(limit) + " mm");
+  }
+  return {};
+}
+
+Status check_text_size(double size) {
+  const double rounded = round_to_hundredths(size);
+  if (!(rounded > 0 && rounded <= kMaxTextSize))
+    return Error("size must be a number from 0.01 to " + format_number(kMaxTextSize) + " mm");
+  return {};
+}
+
 std::string set_text_position(std::string_view text, TextKind kind, double x, double y) {
-  if (!std::isfinite(x) || !std::isfinite(y)) return std::string(text);
+  if (!check_text_position(x, y).ok()) return std::string(text);
+  // Only X and Y change: a rotation and whatever else stands in the entry stay.
   re2::StringPiece m[3];
   if (!search(position_edit_patterns[kind], entry_form_for(text), text, m, 2)) {
-    // A property keeps its rotation and everything else; only X and Y change.
     std::optional<PropertyText> property = find_property_text(text, property_name(kind));
     if (!property) return std::string(text);
     return replace_spans(text, {{property->x, format_number(x)}, {property->y, format_number(y)}});
@@ -241,9 +258,9 @@ std::string set_text_position(std::string_view text, TextKind kind, double x, do
 }
 
 std::string set_text_size(std::string_view text, TextKind kind, double size) {
+  if (!check_text_size(size).ok()) return std::string(text);
   const double s = round_to_hundredths(size);
   const double t = round_to_hundredths(size * 0.15);
-  if (!std::isfinite(s) || !std::isfinite(t)) return std::string(text);
   const std::string number = format_number(s);
   re2::StringPiece m[3];
   if (!search(size_edit_patterns[kind], entry_form_for(text), text, m, 2)) {

@@ -4,9 +4,9 @@
 // app server uses them to show and move the texts.
 //
 // Every operation is a pure function that never fails: what it cannot read it
-// skips or reads as 0, an edit that finds nothing returns the text unchanged,
-// and no operation writes a number that is not finite. Each runs in time
-// linear in the length of the text.
+// skips or reads as 0, and an edit that finds nothing, or is asked for a
+// position or size that the checks below refuse, returns the text unchanged.
+// Each runs in time linear in the length of the text.
 #pragma once
 
 #include <optional>
@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "authoring/kicad_writer.h"
+#include "base/error.h"
 #include "base/json.h"
 
 enum class TextKind { kReference, kValue };
@@ -45,10 +46,26 @@ std::optional<TextInfo> text_info(std::string_view kicad_mod, TextKind kind);
 // {"reference": ..., "value": ...}, each {"hidden", "size", "x", "y"} or null.
 Json texts_info(std::string_view kicad_mod);
 
-// Moves the first entry of the kind to (x, y), dropping whatever else stood in
-// its `(at ...)` (a rotation). Numbers are written in shortest form.
+// How far from the origin a text may be moved, on either axis, in mm: far
+// beyond any footprint, and near enough that every position is a short number.
+inline constexpr double kMaxTextCoordinate = 10000;
+
+// The largest text size, in mm.
+inline constexpr double kMaxTextSize = 1000;
+
+// OK when both coordinates are finite and within kMaxTextCoordinate; else
+// the error names the coordinate ("x must be a number from -10000 to 10000 mm").
+Status check_text_position(double x, double y);
+
+// OK when `size` rounded to hundredths is above 0 and at most kMaxTextSize.
+Status check_text_size(double size);
+
+// Moves the first entry of the kind to (x, y): only the two numbers in its
+// `(at ...)` change; a rotation and anything else there stay. Numbers are
+// written in shortest form. REQUIRES check_text_position(x, y) for an edit.
 std::string set_text_position(std::string_view kicad_mod, TextKind kind, double x, double y);
 
 // Sets the first entry's font size to `size` and its thickness to 0.15 ×
-// `size`, both rounded to hundredths.
+// `size`, both rounded to hundredths. REQUIRES check_text_size(size) for an
+// edit.
 std::string set_text_size(std::string_view kicad_mod, TextKind kind, double size);

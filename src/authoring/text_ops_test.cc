@@ -158,13 +158,16 @@ TEST(SetTextPositionTest, Cases) {
   } cases[] = {
       {"(fp_text reference \"R\" (at 0 -2.6 90) (layer F.SilkS))\n(fp_text reference \"S\" (at 5 5 90))",
        TextKind::kReference, 1, -3,
-       "(fp_text reference \"R\" (at 1 -3) (layer F.SilkS))\n(fp_text reference \"S\" (at 5 5 90))"},
+       "(fp_text reference \"R\" (at 1 -3 90) (layer F.SilkS))\n(fp_text reference \"S\" (at 5 5 90))"},
       {"(fp_text value V (at\t1  2 unlocked)(layer F.Fab))", TextKind::kValue, 0.25, -0.1,
-       "(fp_text value V (at\t0.25 -0.1)(layer F.Fab))"},
+       "(fp_text value V (at\t0.25 -0.1 unlocked)(layer F.Fab))"},
+      {"(fp_text value V (at 1 2))", TextKind::kValue, -10000, 10000, "(fp_text value V (at -10000 10000))"},
       {"(fp_text value V (at 1 2))", TextKind::kReference, 9, 9, "(fp_text value V (at 1 2))"},
       {"(fp_text value V (at 1 2))", TextKind::kValue, -0.0, 1e-7, "(fp_text value V (at -0 0.0000001))"},
       {"(fp_text value V (at 1 2))", TextKind::kValue, NAN, 0, "(fp_text value V (at 1 2))"},
       {"(fp_text value V (at 1 2))", TextKind::kValue, 0, INFINITY, "(fp_text value V (at 1 2))"},
+      {"(fp_text value V (at 1 2))", TextKind::kValue, 1e300, 0, "(fp_text value V (at 1 2))"},
+      {"(fp_text value V (at 1 2))", TextKind::kValue, 0, -10000.01, "(fp_text value V (at 1 2))"},
   };
   for (const Case& c : cases) EXPECT_EQ(set_text_position(c.text, c.kind, c.x, c.y), c.result) << c.text;
 }
@@ -189,10 +192,44 @@ TEST(SetTextSizeTest, Cases) {
        "(fp_text value V (effects (font (size 2 2)))) (fp_text user U (effects (font (thickness 0.3))))"},
       {"(fp_text value V (effects (font (size 1  1) (thickness 0.1))))", TextKind::kValue, 2,
        "(fp_text value V (effects (font (size 1  1) (thickness 0.1))))"},
-      {"(fp_text value V (effects (font (size 1 1) (thickness 0.1))))", TextKind::kValue, 1e307,
-       "(fp_text value V (effects (font (size 1 1) (thickness 0.1))))"},
+      {"(fp_text value V (effects (font (size 1 1) (thickness 0.1))))", TextKind::kValue, 1000,
+       "(fp_text value V (effects (font (size 1000 1000) (thickness 150))))"},
   };
   for (const Case& c : cases) EXPECT_EQ(set_text_size(c.text, c.kind, c.size), c.result) << c.text;
+  // Sizes the check refuses leave the text alone.
+  const std::string entry = "(fp_text value V (effects (font (size 1 1) (thickness 0.1))))";
+  for (double size : {-5.0, 0.0, 0.004, 1000.01, 1e300, double(NAN), double(INFINITY)})
+    EXPECT_EQ(set_text_size(entry, TextKind::kValue, size), entry) << size;
+}
+
+TEST(TextChecksTest, RefuseWhatCannotBeAPlaceOrASize) {
+  const struct {
+    double x, y;
+    const char* error;  // "" when accepted
+  } positions[] = {
+      {0, 0, ""},
+      {-10000, 10000, ""},
+      {10000.001, 0, "x must be a number from -10000 to 10000 mm"},
+      {0, -1e308, "y must be a number from -10000 to 10000 mm"},
+      {NAN, 0, "x must be a number from -10000 to 10000 mm"},
+      {0, -INFINITY, "y must be a number from -10000 to 10000 mm"},
+  };
+  for (const auto& c : positions) {
+    Status status = check_text_position(c.x, c.y);
+    EXPECT_EQ(status.ok() ? "" : status.error().message(), c.error) << c.x << " " << c.y;
+  }
+  const struct {
+    double size;
+    bool ok;
+  } sizes[] = {{0.01, true}, {0.005, true}, {1000, true}, {0.004, false}, {0, false},
+               {-5, false},  {1000.01, false}, {NAN, false}, {INFINITY, false}};
+  for (const auto& c : sizes) {
+    Status status = check_text_size(c.size);
+    EXPECT_EQ(status.ok(), c.ok) << c.size;
+    if (!status.ok()) {
+      EXPECT_EQ(status.error().message(), "size must be a number from 0.01 to 1000 mm");
+    }
+  }
 }
 
 }  // namespace
@@ -275,6 +312,17 @@ TEST(PropertyTextsTest, Resize) {
   // No size to change: the text stays as it is.
   const std::string no_size = "(property \"Value\" \"V\" (at 1 2) (layer \"F.Fab\"))";
   EXPECT_EQ(set_text_size(no_size, TextKind::kValue, 2), no_size);
+}
+
+// A quoted atom in a property's position is replaced like a number: the
+// edit stays inside the `at`, and nothing is written before the footprint.
+TEST(PropertyTextsTest, QuotedAtomInThePosition) {
+  const std::string text =
+      "(footprint \"X\"\n  (property \"Reference\" \"REF**\" (at \"a\" 5 6) (layer \"F.SilkS\")))\n";
+  EXPECT_EQ(text_info(text, TextKind::kReference), (TextInfo{0, 5, 1, false}));
+  EXPECT_EQ(set_text_position(text, TextKind::kReference, 1.5, -2), replaced(text, "(at \"a\" 5 6)", "(at 1.5 -2 6)"));
+  const std::string empty_y = replaced(text, "(at \"a\" 5 6)", "(at 1 \"\")");
+  EXPECT_EQ(set_text_position(empty_y, TextKind::kReference, 3, 4), replaced(empty_y, "(at 1 \"\")", "(at 3 4)"));
 }
 
 // Wherever an `fp_text` of the kind is found, the property is not looked at.

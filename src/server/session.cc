@@ -145,11 +145,21 @@ Reply move_texts(std::string_view body) {
   if (!rx || !ry || !vx || !vy) return error_reply(400, kNeedCoordinates);
   std::optional<double> reference_size = number_at(value, "reference", "size");
   std::optional<double> value_size = number_at(value, "value", "size");
+  *rx = round_to_hundredths(*rx), *ry = round_to_hundredths(*ry);
+  *vx = round_to_hundredths(*vx), *vy = round_to_hundredths(*vy);
+  // A place or size the footprint cannot take is refused as a whole, before
+  // anything moves, rather than reported as done.
+  for (auto [kind, checked] : {std::pair{"reference", check_text_position(*rx, *ry)},
+                               std::pair{"value", check_text_position(*vx, *vy)},
+                               std::pair{"reference", reference_size ? check_text_size(*reference_size) : Status()},
+                               std::pair{"value", value_size ? check_text_size(*value_size) : Status()}}) {
+    if (!checked.ok()) return error_reply(400, std::move(checked).error().context(kind).message());
+  }
   return session_slot().with([&](std::optional<LiveSession>& session) {
     if (!session || session->kicadMod.empty()) return error_reply(422, kNothingToEdit);
     std::string& text = session->kicadMod;
-    text = set_text_position(text, TextKind::kReference, round_to_hundredths(*rx), round_to_hundredths(*ry));
-    text = set_text_position(text, TextKind::kValue, round_to_hundredths(*vx), round_to_hundredths(*vy));
+    text = set_text_position(text, TextKind::kReference, *rx, *ry);
+    text = set_text_position(text, TextKind::kValue, *vx, *vy);
     if (reference_size) text = set_text_size(text, TextKind::kReference, *reference_size);
     if (value_size) text = set_text_size(text, TextKind::kValue, *value_size);
     return json_reply(Json{{"ok", true}, {"text", texts_info(text)}});

@@ -43,8 +43,10 @@ Reply load_session(std::string_view body);
 Reply state_reply();
 
 // POST "/text": moves (and optionally resizes) the reference and value texts
-// of the session's footprint text. 400 without the four coordinates, 422
-// without footprint text.
+// of the session's footprint text; only their x and y (and size) change.
+// 400 without the four coordinates, or with a coordinate or size that
+// check_text_position / check_text_size refuse ("reference: x must be ...");
+// 422 without footprint text.
 Reply move_texts(std::string_view body);
 
 // POST "/save": writes the session's footprint text over its source file,

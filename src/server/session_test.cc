@@ -230,7 +230,32 @@ TEST_F(SessionTest, MoveTextsNeedsFootprintText) {
   EXPECT_EQ(move_texts(kBody).body, kNothingToEdit);
 }
 
-TEST_F(SessionTest, MoveTextsRoundsToHundredthsAndDropsTheAngle) {
+TEST_F(SessionTest, MoveTextsRefusesPlacesAndSizesTheFootprintCannotTake) {
+  session_slot().set(LiveSession{"R", "", "", "", kR0603, "", 1});
+  const struct {
+    const char* body;
+    const char* error;
+  } cases[] = {
+      {R"({"reference":{"x":1e308,"y":2},"value":{"x":3,"y":4}})",
+       "reference: x must be a number from -10000 to 10000 mm"},
+      {R"({"reference":{"x":1,"y":2},"value":{"x":3,"y":-1e308}})", "value: y must be a number from -10000 to 10000 mm"},
+      {R"({"reference":{"x":1,"y":1e300},"value":{"x":3,"y":4}})", "reference: y must be a number from -10000 to 10000 mm"},
+      {R"({"reference":{"x":1,"y":2},"value":{"x":3,"y":4,"size":-5}})", "value: size must be a number from 0.01 to 1000 mm"},
+      {R"({"reference":{"x":1,"y":2,"size":0},"value":{"x":3,"y":4}})",
+       "reference: size must be a number from 0.01 to 1000 mm"},
+  };
+  for (const auto& c : cases) {
+    Reply reply = move_texts(c.body);
+    EXPECT_EQ(reply.status, 400) << c.body;
+    EXPECT_EQ(reply.body, Json({{"error", c.error}, {"ok", false}}).dump()) << c.body;
+  }
+  EXPECT_EQ(session_slot().get()->kicadMod, kR0603) << "nothing moved";
+  // The edge of the range is a place like any other.
+  EXPECT_EQ(move_texts(R"({"reference":{"x":10000.004,"y":-10000},"value":{"x":3,"y":4}})").status, 200);
+  EXPECT_NE(session_slot().get()->kicadMod.find("(at 10000 -10000 90)"), std::string::npos);
+}
+
+TEST_F(SessionTest, MoveTextsRoundsToHundredthsAndKeepsTheAngle) {
   session_slot().set(LiveSession{"R", "<svg/>", "", "", kR0603, "", 1});
   Reply reply = move_texts(R"({"reference":{"x":1.236,"y":-2.004},"value":{"x":1.005,"y":3,"size":1.234}})");
   EXPECT_EQ(reply.status, 200);
@@ -238,7 +263,7 @@ TEST_F(SessionTest, MoveTextsRoundsToHundredthsAndDropsTheAngle) {
             R"({"ok":true,"text":{"reference":{"hidden":false,"size":1.0,"x":1.24,"y":-2.0},)"
             R"("value":{"hidden":false,"size":1.23,"x":1.0,"y":3.0}}})");
   LiveSession session = *session_slot().get();
-  EXPECT_NE(session.kicadMod.find(R"(reference "REF**" (at 1.24 -2) )"), std::string::npos) << session.kicadMod;
+  EXPECT_NE(session.kicadMod.find(R"(reference "REF**" (at 1.24 -2 90) )"), std::string::npos) << session.kicadMod;
   EXPECT_NE(session.kicadMod.find(R"(value "R_0603" (at 1 3) )"), std::string::npos) << session.kicadMod;
   // Only the footprint text changes.
   EXPECT_EQ(session.svg, "<svg/>");
@@ -252,12 +277,12 @@ TEST_F(SessionTest, SaveKeepsTheFirstContentsOnce) {
   EXPECT_EQ(first.status, 200);
   EXPECT_EQ(first.body, Json({{"ok", true}, {"path", path}}).dump());
   std::string saved = read_bytes(path);
-  EXPECT_NE(saved.find("(at 5 5)"), std::string::npos);
+  EXPECT_NE(saved.find("(at 5 5 90)"), std::string::npos);
   EXPECT_EQ(read_bytes(path + ".orig"), kR0603);
 
   move_texts(R"({"reference":{"x":7,"y":7},"value":{"x":6,"y":6}})");
   EXPECT_EQ(save_session().status, 200);
-  EXPECT_NE(read_bytes(path).find("(at 7 7)"), std::string::npos);
+  EXPECT_NE(read_bytes(path).find("(at 7 7 90)"), std::string::npos);
   EXPECT_EQ(read_bytes(path + ".orig"), kR0603);
 }
 

@@ -467,12 +467,12 @@ describe('the footprint session', () => {
     const saved = await post(server.port, '/save', '{}');
     assert.equal(saved.body, JSON.stringify({ ok: true, path: file }));
     const written = fs.readFileSync(path.join(root, file), 'utf8');
-    assert.ok(written.includes('(at 1.24 -2)'), written);
+    assert.ok(written.includes('(at 1.24 -2 90)'), written);
     assert.equal(fs.readFileSync(path.join(root, file + '.orig'), 'utf8'), R0603);
 
     await post(server.port, '/text', JSON.stringify({ reference: { x: 5, y: 5 }, value: { x: 6, y: 6 } }));
     assert.equal((await post(server.port, '/save', '{}')).status, 200);
-    assert.ok(fs.readFileSync(path.join(root, file), 'utf8').includes('(at 5 5)'));
+    assert.ok(fs.readFileSync(path.join(root, file), 'utf8').includes('(at 5 5 90)'));
     assert.equal(fs.readFileSync(path.join(root, file + '.orig'), 'utf8'), R0603);
     // Replaced in one step: no temporary file stays beside it.
     assert.deepEqual(fs.readdirSync(path.join(root, 'lib', 'R_0603')).sort(), ['R_0603.kicad_mod', 'R_0603.kicad_mod.orig']);
