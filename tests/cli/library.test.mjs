@@ -1,81 +1,14 @@
 // Black-box tests of the part-library routes and of delivery, against a real
 // `serve --port 0` with a temporary home folder, working directory and TMPDIR.
 // Delivery runs the stand-in programs built with the project.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 
-import { BIN, tempDir, writeFile, readFile } from './lib.mjs';
-
-const BUILD = process.env.TOVIK_BINARY_DIR;
-const TOOLS_PATH = [path.join(BUILD, 'tools/tovik-lbr'), path.join(BUILD, 'tools/tovik-desktop')].join(':');
-const JSON_TYPE = 'application/json';
-
-const footprint = (name, pads = 2) => `(footprint "${name}" (version 20240108) (generator "test") (layer "F.Cu")
-  (fp_text reference "REF**" (at 0 -2) (layer "F.SilkS") (effects (font (size 1 1) (thickness 0.15))))
-  (fp_text value "${name}" (at 0 2) (layer "F.Fab") (effects (font (size 1 1) (thickness 0.15))))
-${Array.from({ length: pads }, (_, i) => `  (pad "${i + 1}" smd rect (at ${i} 0) (size 0.6 0.8) (layers "F.Cu" "F.Paste" "F.Mask"))`).join('\n')}
-)
-`;
-
-const servers = [];
-after(async () => {
-  for (const s of servers) await stopServer(s);
-});
-
-/** Starts `serve --port 0` with HOME = root/home, cwd = root, TMPDIR = root/tmp. */
-function startServer(root, { args = [], pathEnv = process.env.PATH } = {}) {
-  fs.mkdirSync(path.join(root, 'home'), { recursive: true });
-  fs.mkdirSync(path.join(root, 'tmp'), { recursive: true });
-  const env = { ...process.env, HOME: path.join(root, 'home'), TMPDIR: path.join(root, 'tmp'), PATH: pathEnv };
-  const proc = spawn(BIN, ['serve', '--port', '0', ...args], { cwd: root, env, stdio: ['ignore', 'ignore', 'pipe'] });
-  const exited = new Promise((resolve) => proc.on('exit', resolve));
-  return new Promise((resolve, reject) => {
-    let stderr = '';
-    const timer = setTimeout(() => reject(new Error(`server did not start: ${stderr}`)), 10000);
-    proc.stderr.on('data', (chunk) => {
-      stderr += chunk;
-      const m = /serving on http:\/\/127\.0\.0\.1:(\d+)\n/.exec(stderr);
-      if (m) {
-        clearTimeout(timer);
-        const server = { port: Number(m[1]), proc, exited, root };
-        servers.push(server);
-        resolve(server);
-      }
-    });
-    exited.then((code) => reject(new Error(`server exited with ${code}: ${stderr}`)));
-  });
-}
-
-async function stopServer(server) {
-  if (server.proc.exitCode !== null || server.proc.signalCode !== null) return;
-  await request(server.port, 'POST', '/shutdown').catch(() => {});
-  const done = await Promise.race([server.exited.then(() => true), new Promise((r) => setTimeout(r, 3000, false))]);
-  if (!done) process.kill(server.proc.pid, 'SIGKILL');
-  await server.exited;
-}
-
-function request(port, method, target, body) {
-  return new Promise((resolve, reject) => {
-    const req = http.request({ host: '127.0.0.1', port, method, path: target, agent: false }, (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => {
-        const bytes = Buffer.concat(chunks);
-        resolve({ status: res.statusCode, type: res.headers['content-type'], bytes, body: bytes.toString('utf8') });
-      });
-    });
-    req.on('error', reject);
-    if (body !== undefined) req.setHeader('Content-Type', JSON_TYPE);
-    req.end(body);
-  });
-}
-
-const get = (s, target) => request(s.port, 'GET', target);
-const post = (s, target, body) => request(s.port, 'POST', target, typeof body === 'string' ? body : JSON.stringify(body));
+import { tempDir, writeFile, readFile } from './lib.mjs';
+import { JSON_TYPE, TOOLS_PATH, footprint, get, post, startServer } from './serve_lib.mjs';
 
 /** A root folder whose home holds a library with the given parts ({mpn: {file: text}}). */
 function makeLibrary(parts, root = tempDir('tovik-library-')) {

@@ -1,0 +1,52 @@
+// Black-box tests of editing and saving the footprint file through a real
+// `serve --file`: what "/text" accepts and what "/save" leaves on disk.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { tempDir, writeFile, readFile } from './lib.mjs';
+import { get, post, startServer } from './serve_lib.mjs';
+
+// A KiCad 7 footprint whose reference property has a quoted atom in its
+// position and whose value is rotated by 90°.
+const KICAD7 = `(footprint "X" (version 20221018) (generator "test") (layer "F.Cu")
+  (property "Reference" "REF**" (at "a" 5 6) (layer "F.SilkS") (effects (font (size 1 1) (thickness 0.15))))
+  (property "Value" "X" (at 0 3 90) (layer "F.Fab") (effects (font (size 1 1) (thickness 0.15))))
+  (pad "1" smd rect (at 0 0) (size 1 0.8) (layers "F.Cu" "F.Paste" "F.Mask"))
+)
+`;
+
+/** A server on a copy of `text` at root/lib/X/X.kicad_mod: { s, file }. */
+async function serveFile(text = KICAD7) {
+  const root = tempDir('tovik-session-');
+  const file = writeFile(root, 'lib/X/X.kicad_mod', text);
+  return { s: await startServer(root, { args: ['--file', file] }), file };
+}
+
+test('a move changes only x and y of each text, whatever stands in its position', async () => {
+  const { s, file } = await serveFile();
+  const r = await post(s, '/text', { reference: { x: 1.5, y: -2 }, value: { x: -1, y: 4 } });
+  assert.equal(r.status, 200, r.body);
+  assert.deepEqual(JSON.parse(r.body).text.reference, { hidden: false, size: 1, x: 1.5, y: -2 });
+  assert.equal((await post(s, '/save', {})).status, 200);
+  assert.equal(readFile(file), KICAD7.replace('(at "a" 5 6)', '(at 1.5 -2 6)').replace('(at 0 3 90)', '(at -1 4 90)'));
+});
+
+test('places and sizes a footprint cannot take are refused, and nothing moves', async () => {
+  const { s, file } = await serveFile();
+  const cases = [
+    [{ reference: { x: 1e308, y: 0 }, value: { x: 0, y: 0 } }, 'reference: x must be a number from -10000 to 10000 mm'],
+    [{ reference: { x: 0, y: 0 }, value: { x: -1e308, y: 0 } }, 'value: x must be a number from -10000 to 10000 mm'],
+    [{ reference: { x: 1e300, y: 1 }, value: { x: 0, y: 0 } }, 'reference: x must be a number from -10000 to 10000 mm'],
+    [{ reference: { x: 0, y: 0 }, value: { x: 0, y: 0, size: -5 } }, 'value: size must be a number from 0.01 to 1000 mm'],
+  ];
+  for (const [body, error] of cases) {
+    const r = await post(s, '/text', body);
+    assert.deepEqual([r.status, JSON.parse(r.body)], [400, { error, ok: false }], JSON.stringify(body));
+  }
+  const text = JSON.parse((await get(s, '/state')).body).text;
+  assert.deepEqual([text.reference.y, text.value.x, text.value.size], [5, 0, 1]);
+  assert.equal((await post(s, '/save', {})).status, 200);
+  assert.equal(readFile(file), KICAD7);
+});
