@@ -4,29 +4,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 
 namespace {
 
-Result<std::string> read_fd(int fd) {
+// Reads what `fd` holds up to its end. `what` names the input in the
+// message for one that is too large.
+Result<std::string> read_fd(int fd, const ReadOptions& options, std::string_view what) {
+  const auto too_large = [&] { return Error(std::string(what) + " is larger than " + describe_size(options.limit)); };
   std::string text;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+  if (fstat(fd, &st) != 0) return os_error(errno);
+  if (options.regular_only && !S_ISREG(st.st_mode)) return Error("not a regular file");
+  if (S_ISREG(st.st_mode)) {
+    if (static_cast<uint64_t>(st.st_size) > options.limit) return too_large();
     text.reserve(static_cast<size_t>(st.st_size));
+  }
   char buffer[65536];
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+    // One byte past the limit tells a source that is too large from one that
+    // fills it exactly.
+    const size_t room = options.limit + 1 - text.size();
+    ssize_t n = read(fd, buffer, std::min(sizeof buffer, room));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       return os_error(errno);
     }
     text.append(buffer, static_cast<size_t>(n));
+    if (text.size() > options.limit) return too_large();
   }
-  if (!is_valid_utf8(text)) return Error(std::string(kNotUtf8));
+  if (options.utf8 && !is_valid_utf8(text)) return Error(std::string(kNotUtf8));
   return text;
 }
 
@@ -80,15 +93,26 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-Result<std::string> read_text_file(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::string describe_size(size_t bytes) {
+  if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+Result<std::string> read_file(const std::string& path, const ReadOptions& options) {
+  // O_NONBLOCK makes opening a FIFO return at once; reads from regular files
+  // ignore it.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (options.regular_only ? O_NONBLOCK : 0);
+  int fd = open(path.c_str(), flags);
   if (fd < 0) return os_error(errno);
-  Result<std::string> text = read_fd(fd);
+  Result<std::string> text = read_fd(fd, options, "file");
   close(fd);
   return text;
 }
 
-Result<std::string> read_stdin_text() { return read_fd(STDIN_FILENO); }
+Result<std::string> read_text_file(const std::string& path) { return read_file(path, {}); }
+
+Result<std::string> read_stdin_text() { return read_fd(STDIN_FILENO, {}, "standard input"); }
 
 Status write_file(const std::string& path, std::string_view contents) {
   // The old contents are overwritten and what remains of them is cut off

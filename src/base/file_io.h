@@ -2,6 +2,7 @@
 // operating system's alone; callers add "reading {}" / "writing {}" frames.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,35 @@ bool is_valid_utf8(std::string_view text);
 // The message every text reader gives for input that is not UTF-8.
 inline constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 
-// Reads the whole file as UTF-8 text.
+// The most that an input file or standard input may hold: a footprint or a
+// JSON description is a few megabytes at most, and an endless source (a
+// device, a pipe that never ends) must end in an error, not in exhausted
+// memory.
+inline constexpr size_t kMaxInputBytes = size_t{64} << 20;
+
+struct ReadOptions {
+  // Larger inputs fail with "{what} is larger than {limit}" after reading at
+  // most `limit` + 1 bytes.
+  size_t limit = kMaxInputBytes;
+  // Refuse anything but a regular file (links followed) with "not a regular
+  // file", without waiting on it: a FIFO or a device is opened without
+  // blocking and looked at before a byte is read. For servers, whose thread
+  // must never hang on a file someone else put in place.
+  bool regular_only = false;
+  // Fail with kNotUtf8 unless the contents are UTF-8.
+  bool utf8 = true;
+};
+
+// "64 MiB" and the like: the limit as the messages show it.
+std::string describe_size(size_t bytes);
+
+// Reads the whole file (as UTF-8 text unless options say otherwise).
+Result<std::string> read_file(const std::string& path, const ReadOptions& options);
+
+// Reads the whole file as UTF-8 text, at most kMaxInputBytes.
 Result<std::string> read_text_file(const std::string& path);
 
-// Reads all of standard input as UTF-8 text.
+// Reads all of standard input as UTF-8 text, at most kMaxInputBytes.
 Result<std::string> read_stdin_text();
 
 // Creates `path`, or replaces its contents, with `contents`. On failure the

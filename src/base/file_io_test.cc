@@ -66,6 +66,43 @@ TEST_F(TempDir, ReadsAndWritesWholeFiles) {
   EXPECT_FALSE(write_file(dir_ + "/no/such/dir", "x").ok());
 }
 
+TEST_F(TempDir, ReadsStopAtTheLimit) {
+  const std::string path = dir_ + "/big";
+  ASSERT_TRUE(write_file(path, std::string(2048, 'x')).ok());
+  const struct {
+    std::string path;
+    size_t limit;
+    const char* error;  // "" when read whole
+  } cases[] = {
+      {path, 2048, ""},
+      {path, 2047, "file is larger than 2047 bytes"},
+      {path, 1024, "file is larger than 1 KiB"},
+      {"/dev/zero", size_t{1} << 20, "file is larger than 1 MiB"},
+  };
+  for (const auto& c : cases) {
+    Result<std::string> text = read_file(c.path, {.limit = c.limit});
+    EXPECT_EQ(text.ok() ? "" : text.error().message(), c.error) << c.path << " " << c.limit;
+  }
+  EXPECT_EQ(describe_size(kMaxInputBytes), "64 MiB");
+}
+
+TEST_F(TempDir, RegularOnlyRefusesOtherFilesWithoutWaiting) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero_link = dir_ + "/zero";
+  ASSERT_EQ(symlink("/dev/zero", zero_link.c_str()), 0);
+  const std::string file = dir_ + "/file";
+  ASSERT_TRUE(write_file(file, "ok").ok());
+  const std::string file_link = dir_ + "/link";
+  ASSERT_EQ(symlink("file", file_link.c_str()), 0);
+  // No writer ever opens the FIFO: a blocking open would hang here.
+  for (const std::string& path : {fifo, zero_link, dir_})
+    EXPECT_EQ(read_file(path, {.regular_only = true}).error().message(), "not a regular file") << path;
+  EXPECT_EQ(*read_file(file_link, {.regular_only = true}), "ok");
+  Result<std::string> bytes = read_file(file, {.regular_only = true, .utf8 = false});
+  EXPECT_EQ(*bytes, "ok");
+}
+
 TEST_F(TempDir, RewritingAFileLeavesOnlyTheNewContents) {
   const std::string path = dir_ + "/out.svg";
   ASSERT_TRUE(write_file(path, "<svg>a longer old drawing</svg>").ok());

@@ -1,6 +1,7 @@
 #include "main/command_line.h"
 
 #include <algorithm>
+#include <new>
 #include <sstream>
 
 #include <CLI/CLI.hpp>
@@ -217,7 +218,15 @@ int run_command_line(int argc, char** argv) {
     write_stderr(parsed.err);
     return parsed.status;
   }
-  Status status = parsed.command->run(parsed.line);
+  Status status;
+  try {
+    status = parsed.command->run(parsed.line);
+  } catch (const std::bad_alloc&) {
+    // Whatever ran out of memory, the command ends as every failing command
+    // does. The line is a fixed text: building one may need memory too.
+    write_stderr("ERROR: out of memory\n");
+    return 1;
+  }
   if (status.ok()) return 0;
   write_stderr("ERROR: " + status.error().message() + "\n");
   return 1;

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <numeric>
 #include <sstream>
@@ -94,19 +92,17 @@ bool to_parent(std::vector<std::string>& parts) {
   return true;
 }
 
-Result<std::string> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error("cannot open " + path.string());
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return Error("cannot read " + path.string());
-  return std::move(bytes).str();
-}
+// Library files are read on the serving thread, so only regular files are
+// read (a FIFO or a link to a device would hold up every request), and each
+// kind only up to what a real one could need.
+constexpr ReadOptions kFootprintRead{.limit = kMaxInputBytes, .regular_only = true};
+constexpr ReadOptions kMetadataRead{.limit = kMaxMetadataBytes, .regular_only = true};
+constexpr ReadOptions kImageRead{.limit = kMaxImageBytes, .regular_only = true, .utf8 = false};
 
 // The JSON value of a metadata file; null when it is missing, unreadable,
-// not UTF-8 or not JSON.
+// not a regular file, too large, not UTF-8 or not JSON.
 Json read_json_file(const fs::path& path) {
-  Result<std::string> text = read_text_file(path.native());
+  Result<std::string> text = read_file(path.native(), kMetadataRead);
   if (!text.ok()) return nullptr;
   Result<Json> value = parse_json(*text);
   return value.ok() ? std::move(*value) : Json(nullptr);
@@ -247,7 +243,7 @@ Reply chips_reply() {
 }
 
 Reply projects_reply() {
-  Result<std::string> text = read_text_file(projects_file(std::getenv("HOME")).native());
+  Result<std::string> text = read_file(projects_file(std::getenv("HOME")).native(), kMetadataRead);
   return json_reply(text.ok() ? std::move(*text) : std::string(kNoProjectsBody));
 }
 
@@ -257,7 +253,7 @@ Reply chip3d_reply() {
   const std::string mpn = loaded_part_number();
   if (!is_safe_part_number(mpn)) return not_found_reply();
   for (const char* suffix : {"-3d-iso-named.png", "-3d-iso.png", "-3d-iso-lg.png"}) {
-    Result<std::string> image = read_bytes(*root / mpn / (mpn + suffix));
+    Result<std::string> image = read_file((*root / mpn / (mpn + suffix)).native(), kImageRead);
     if (image.ok()) return Reply{200, kPngType, std::move(*image)};
   }
   return not_found_reply();
@@ -276,7 +272,7 @@ Reply load_chip_reply(std::string_view body) {
   if (!root) return not_found;
   std::optional<fs::path> source = pick_footprint_source(*root / mpn, mpn);
   if (!source) return not_found;
-  Result<std::string> text = read_text_file(source->native());
+  Result<std::string> text = read_file(source->native(), kFootprintRead);
   if (!text.ok()) return not_found;
 
   LiveSession session;

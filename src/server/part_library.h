@@ -23,6 +23,13 @@
 // The body "/api/projects" sends when the projects file cannot be read.
 inline constexpr char kNoProjectsBody[] = R"({"projects":{}})";
 
+// Library files are read only when they are regular files (links followed)
+// no larger than these: a footprint up to kMaxInputBytes, the JSON metadata
+// and the projects file up to kMaxMetadataBytes, an image up to
+// kMaxImageBytes. Anything else counts as unreadable.
+inline constexpr size_t kMaxMetadataBytes = size_t{4} << 20;
+inline constexpr size_t kMaxImageBytes = size_t{16} << 20;
+
 // --- Finding the library ------------------------------------------------------
 
 // Points the library at the folder that holds the footprint file's own folder

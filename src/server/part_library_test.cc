@@ -1,6 +1,7 @@
 #include "server/part_library.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -290,6 +291,29 @@ TEST_F(PartLibraryTest, ServesTheLoadedPartsImage) {
   fs::remove_all(lib_);
   load_session_with_mpn("P1");
   EXPECT_EQ(chip3d_reply().status, 404);  // no library
+}
+
+// FIFOs, devices, folders and oversized files in the library are never
+// read: each counts as a missing file, and nothing waits on a FIFO that no
+// one writes.
+TEST_F(PartLibraryTest, OnlyRegularFilesOfSaneSizeAreRead) {
+  const fs::path p = lib_ / "P1";
+  fs::create_directories(p);
+  ASSERT_EQ(mkfifo((p / "P1.kicad_mod").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((p / "info.json").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", p / "P1-3d-iso-named.png");
+  fs::create_directories(p / "P1-3d-iso.png");
+  write_text(p / "P1-footprint.extracted.json", """ + std::string(kMaxMetadataBytes, 'x') + """);
+  fs::create_directories(home_ / ".config/tovik-partloom");
+  fs::create_symlink("/dev/zero", home_ / ".config/tovik-partloom/projects.json");
+
+  EXPECT_EQ(load_chip_reply(R"({"mpn":"P1"})").body, R"({"error":"chip not found in library","ok":false})");
+  load_session_with_mpn("P1");
+  EXPECT_EQ(write_json(chip_metadata("P1")),
+            R"({"bodyDimensions":null,"datasheet":null,"description":null,"family":null,)"
+            R"("has3d":false,"manufacturer":null,"mpn":"P1","package":null,"padCount":null})");
+  EXPECT_EQ(chip3d_reply().status, 404);
+  EXPECT_EQ(projects_reply().body, kNoProjectsBody);
 }
 
 TEST_F(PartLibraryTest, LoadChipRefusesBadRequests) {

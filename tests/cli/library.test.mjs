@@ -92,6 +92,31 @@ test('/load-chip refuses bad requests and never leaves the library', async () =>
   assert.equal(JSON.parse((await get(s, '/state')).body).footprintName, 'P1');  // still loaded
 });
 
+test('FIFOs and devices in the library are answered at once as missing files, and the server goes on', async () => {
+  const { root, lib } = makeLibrary({
+    FIFO: { 'info.json': '{"family":"never read"}' },
+    META: { 'META.kicad_mod': footprint('META') },
+  });
+  // Nobody ever writes these FIFOs: a server that opened one to read would hang.
+  for (const file of ['FIFO/FIFO.kicad_mod', 'META/info.json', 'META/META-footprint.extracted.json'])
+    assert.equal(spawnSync('mkfifo', [path.join(lib, file)]).status, 0, file);
+  fs.mkdirSync(path.join(root, 'home/.config/tovik-partloom'), { recursive: true });
+  fs.symlinkSync('/dev/zero', path.join(root, 'home/.config/tovik-partloom/projects.json'));
+  fs.symlinkSync('/dev/zero', path.join(lib, 'META/META-3d-iso-named.png'));
+  const s = await startServer(root);
+  const quick = { timeout: 5000 };
+
+  let r = await post(s, '/load-chip', { mpn: 'FIFO' }, quick);
+  assert.deepEqual([r.status, r.body], [404, '{"error":"chip not found in library","ok":false}']);
+  assert.equal((await get(s, '/api/projects', quick)).body, '{"projects":{}}');
+  assert.equal((await post(s, '/load-chip', { mpn: 'META' }, quick)).status, 200);
+  const state = JSON.parse((await get(s, '/state', quick)).body);
+  assert.deepEqual([state.footprintName, state.chip.family, state.chip.package, state.chip.has3d], ['META', null, null, false]);
+  assert.equal((await get(s, '/api/chip3d', quick)).status, 404);
+  assert.equal((await get(s, '/api/chips', quick)).body,
+    '{"chips":[{"current":false,"mpn":"FIFO"},{"current":true,"mpn":"META"}],"current":"META"}');
+});
+
 test('a server started on a library file browses that file\'s library', async () => {
   const { root } = makeLibrary({ HOMEPART: { 'HOMEPART.kicad_mod': footprint('HomePart') } });
   const file = writeFile(root, 'data/lib/ABC/ABC.kicad_mod', footprint('ABC'));
