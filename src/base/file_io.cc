@@ -129,6 +129,23 @@ Status write_file(const std::string& path, std::string_view contents) {
   return written;
 }
 
+Status write_new_file(const std::string& path, std::string_view contents) {
+  // Another process may put an entry back between the removal and the
+  // creation; a few tries settle it without ever writing through one.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) return os_error(errno);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return os_error(errno);
+    }
+    Status written = write_all(fd, contents);
+    if (close(fd) != 0 && written.ok()) written = os_error(errno);
+    return written;
+  }
+  return os_error(EEXIST);
+}
+
 Status replace_file_atomically(const std::string& path, std::string_view contents) {
   const std::string target = resolve_target(path);
   mode_t mode = 0666 & ~[] { mode_t m = umask(0); umask(m); return m; }();

@@ -49,6 +49,12 @@ Result<std::string> read_stdin_text();
 // file is left empty (or as it was, when it cannot be opened).
 Status write_file(const std::string& path, std::string_view contents);
 
+// Creates `path` afresh with `contents`: an entry of that name is removed
+// first (a symbolic link itself, never what it points to) and the file is
+// created exclusively without following links, so nothing put in its place
+// can redirect the write.
+Status write_new_file(const std::string& path, std::string_view contents);
+
 // Replaces `path` as one step: writes a temporary file beside the target and
 // renames it over the target, so a failed write leaves the old file whole.
 // Keeps the old file's mode and, when `path` is a symbolic link, replaces the

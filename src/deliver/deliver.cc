@@ -1,9 +1,12 @@
 #include "deliver/deliver.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -43,6 +46,14 @@ std::string requested_target(std::string_view body) {
 Json failure(std::string error) { return {{"error", std::move(error)}, {"ok", false}}; }
 
 std::string path_text(const fs::path& path) { return utf8_lossy(path.native()); }
+
+// A folder (not a link to one) owned by this user that only this user may
+// enter: what mkdtemp made and nobody has changed since.
+bool is_private_folder(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+         (st.st_mode & 07777) == 0700;
+}
 
 Json deliver_to_kicad(const FootprintToDeliver& footprint, const fs::path& mod_path,
                       const DeliveryOptions& options) {
@@ -115,10 +126,19 @@ Json needs_bridge(const std::string& tool, const fs::path& lbr_path) {
 
 }  // namespace
 
-std::string delivery_work_folder() {
+Result<std::string> delivery_work_folder() {
+  static std::mutex lock;
+  static std::string made;  // the folder made last, empty before the first
   const char* tmp = std::getenv("TMPDIR");
-  std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  return (fs::path(base) / ("tovik-footprint-deliver-" + std::to_string(getpid()))).string();
+  const fs::path base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  std::lock_guard<std::mutex> hold(lock);
+  if (!made.empty() && fs::path(made).parent_path() == base && is_private_folder(made)) return made;
+  std::error_code ignored;  // a base that cannot be made fails mkdtemp below
+  fs::create_directories(base, ignored);
+  std::string pattern = (base / "tovik-footprint-deliver-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return os_error(errno);
+  made = pattern;
+  return made;
 }
 
 std::string safe_file_stem(std::string_view footprint_name) {
@@ -133,19 +153,21 @@ Json deliver_footprint(std::string_view request_body, const FootprintToDeliver& 
   const std::string target = requested_target(request_body);
   if (footprint.kicad_mod.empty()) return failure("no footprint loaded");
 
-  const fs::path folder = delivery_work_folder();
-  std::error_code ignored;  // a folder that cannot be made shows up as the write failure
-  fs::create_directories(folder, ignored);
+  // A folder that cannot be made shows up as the write failure.
+  Result<std::string> folder = delivery_work_folder();
   const std::string stem = safe_file_stem(footprint.name);
-  const fs::path mod_path = folder / (stem + ".kicad_mod");
-  if (!write_file(mod_path.native(), footprint.kicad_mod).ok())
+  const fs::path mod_path = fs::path(folder.ok() ? *folder : "") / (stem + ".kicad_mod");
+  if (!folder.ok() || !write_new_file(mod_path.native(), footprint.kicad_mod).ok())
     return failure("could not write temp footprint");
 
   std::optional<Target> chosen = find_target(target);
   if (!chosen) return failure("unknown target " + target);
   if (chosen->flow == Flow::kKicad) return deliver_to_kicad(footprint, mod_path, options);
 
-  const fs::path lbr_path = folder / (stem + ".lbr");
+  const fs::path lbr_path = fs::path(*folder) / (stem + ".lbr");
+  // The generator writes the library where it is told; what stood there
+  // before is gone first, so an old file never passes for a new one.
+  unlink(lbr_path.c_str());
   if (std::optional<Json> failed = generate_library(footprint, mod_path, lbr_path, options))
     return *failed;
   if (chosen->flow == Flow::kFusion) return deliver_to_fusion(lbr_path, options);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "base/json.h"
 
 inline constexpr char kGeneratorProgram[] = "tovik-lbr";
@@ -35,9 +36,12 @@ struct DeliveryOptions {
 Json deliver_footprint(std::string_view request_body, const FootprintToDeliver& footprint,
                        const DeliveryOptions& options = {});
 
-// "{tmp}/tovik-footprint-deliver-{pid}", tmp being $TMPDIR, or /tmp when that
-// is unset or empty.
-std::string delivery_work_folder();
+// The work folder of this process, "{tmp}/tovik-footprint-deliver-XXXXXX",
+// tmp being $TMPDIR, or /tmp when that is unset or empty, and XXXXXX chosen
+// at random when the folder is made (mode 0700), so that no other user can
+// make it first or put anything into it. Made at the first call and reused
+// while it is still a folder of ours with that mode under the same tmp.
+Result<std::string> delivery_work_folder();
 
 // The footprint name with every "/" and blank replaced by "_": the stem of
 // the work files.

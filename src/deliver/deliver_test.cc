@@ -119,19 +119,52 @@ class DeliverTest : public ::testing::Test {
     return write_json(deliver_footprint(body, {name, mod}, {limit}));
   }
 
-  fs::path work() const { return delivery_work_folder(); }
+  // The work folder, made when needed.
+  fs::path work() const { return delivery_work_folder().value(); }
 
   fs::path root_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
-TEST_F(DeliverTest, WorkFolderFollowsTmpdir) {
-  const std::string pid = std::to_string(getpid());
-  EXPECT_EQ(delivery_work_folder(), (root_ / "tmp").string() + "/tovik-footprint-deliver-" + pid);
+TEST_F(DeliverTest, WorkFolderIsPrivateAndMadeOnce) {
+  const fs::path first = work();
+  EXPECT_EQ(first.parent_path(), root_ / "tmp");
+  EXPECT_TRUE(first.filename().string().starts_with("tovik-footprint-deliver-")) << first;
+  EXPECT_NE(first.filename().string(), "tovik-footprint-deliver-" + std::to_string(getpid()));
+  struct stat st;
+  ASSERT_EQ(lstat(first.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(work(), first) << "reused";
+
+  // A folder that is no longer what was made is not used again.
+  chmod(first.c_str(), 0755);
+  const fs::path second = work();
+  EXPECT_NE(second, first);
+  fs::remove(second);
+  EXPECT_NE(work(), second);
+
   unsetenv("TMPDIR");
-  EXPECT_EQ(delivery_work_folder(), "/tmp/tovik-footprint-deliver-" + pid);
+  EXPECT_EQ(work().parent_path(), "/tmp");
+  fs::remove(work());
   setenv("TMPDIR", "", 1);
-  EXPECT_EQ(delivery_work_folder(), "/tmp/tovik-footprint-deliver-" + pid);
+  EXPECT_EQ(work().parent_path(), "/tmp");
+  fs::remove(work());
+}
+
+// A link planted in the work folder under the footprint's file name is
+// replaced, never written through.
+TEST_F(DeliverTest, PlantedLinksNeverRedirectTheWorkFiles) {
+  install_relay();
+  install_generator();
+  write_text(root_ / "victim", "keep me");
+  fs::create_symlink(root_ / "victim", work() / "R1.kicad_mod");
+  fs::create_symlink(root_ / "victim", work() / "R1.lbr");
+  EXPECT_EQ(deliver("{}"), R"({"message":"Delivered footprint to KiCad.","ok":true,"target":"KiCad"})");
+  EXPECT_NE(deliver(R"({"target":"altium"})").find(R"("needsBridge":true)"), std::string::npos);
+  EXPECT_EQ(read_file(root_ / "victim"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(work() / "R1.kicad_mod"));
+  EXPECT_EQ(read_file(work() / "R1.kicad_mod"), kMod);
+  EXPECT_EQ(read_file(work() / "R1.lbr"), "<eagle/>\n");
 }
 
 TEST_F(DeliverTest, SafeFileStem) {
@@ -166,7 +199,7 @@ TEST_F(DeliverTest, EarlyFailures) {
   // Nothing loaded: nothing is written, whatever the target.
   for (const char* body : {"{}", R"({"target":"altium"})", R"({"target":"nope"})"})
     EXPECT_EQ(deliver(body, "R1", ""), R"({"error":"no footprint loaded","ok":false})") << body;
-  EXPECT_FALSE(fs::exists(work()));
+  EXPECT_FALSE(fs::exists(root_ / "tmp"));
 
   // Matching is case-sensitive; the footprint file is written before the check.
   EXPECT_EQ(deliver(R"({"target":"KiCad"})"), R"({"error":"unknown target KiCad","ok":false})");

@@ -10,6 +10,14 @@ import path from 'node:path';
 import { tempDir, writeFile, readFile } from './lib.mjs';
 import { JSON_TYPE, TOOLS_PATH, footprint, get, post, startServer } from './serve_lib.mjs';
 
+/** The one delivery work folder a server in `root` made (TMPDIR = root/tmp), other than `planted`. */
+function workFolder(root, planted = '') {
+  const made = fs.readdirSync(path.join(root, 'tmp'))
+    .filter((n) => /^tovik-footprint-deliver-[A-Za-z0-9]{6}$/.test(n) && path.join(root, 'tmp', n) !== planted);
+  assert.equal(made.length, 1, made.join(' '));
+  return path.join(root, 'tmp', made[0]);
+}
+
 /** A root folder whose home holds a library with the given parts ({mpn: {file: text}}). */
 function makeLibrary(parts, root = tempDir('tovik-library-')) {
   const lib = path.join(root, 'home/project/partloom/library');
@@ -133,7 +141,6 @@ test('Send-to delivers through the stand-in programs', async () => {
   const root = tempDir('tovik-deliver-');
   const file = writeFile(root, 'parts/QFN 16/QFN 16.kicad_mod', footprint('QFN 16/3x3', 4));
   const s = await startServer(root, { args: ['--file', file], pathEnv: `${TOOLS_PATH}:${process.env.PATH}` });
-  const work = path.join(root, 'tmp', `tovik-footprint-deliver-${s.proc.pid}`);
   const desktop = path.join(root, 'home', 'Tovik Desktop');
 
   let r = await post(s, '/deliver', 'not json');
@@ -146,6 +153,7 @@ test('Send-to delivers through the stand-in programs', async () => {
   assert.equal(spawnSync('xmllint', ['--noout', '--nonet', lbr]).status, 0);
   assert.match(readFile(lbr), /<package name="QFN_16\/3x3">/);
 
+  const work = workFolder(root);
   for (const [target, tool] of [['altium', 'Altium'], ['orcad', 'OrCAD']]) {
     const answer = JSON.parse((await post(s, '/deliver', { target })).body);
     assert.equal(answer.needsBridge, true);
@@ -168,5 +176,28 @@ test('Send-to without the outside programs on PATH', async () => {
     assert.equal((await post(s, '/deliver', { target })).body,
       '{"error":"tovik-lbr not available: No such file or directory","ok":false}', target);
   // The footprint file stays in the work folder after the failures.
-  assert.equal(readFile(path.join(root, 'tmp', `tovik-footprint-deliver-${s.proc.pid}`, 'R1.kicad_mod')), footprint('R1'));
+  assert.equal(readFile(path.join(workFolder(root), 'R1.kicad_mod')), footprint('R1'));
+});
+
+test('the delivery work folder is private: a folder or link planted in advance redirects nothing', async () => {
+  const root = tempDir('tovik-deliver-');
+  const file = writeFile(root, 'parts/R1/R1.kicad_mod', footprint('R1'));
+  const victim = writeFile(root, 'victim.kicad_mod', 'keep me');
+  const s = await startServer(root, { args: ['--file', file], pathEnv: `${TOOLS_PATH}:${process.env.PATH}` });
+  // Where a server with a predictable folder name would write.
+  const guessed = path.join(root, 'tmp', `tovik-footprint-deliver-${s.proc.pid}`);
+  fs.mkdirSync(guessed, { mode: 0o777 });
+  fs.symlinkSync(victim, path.join(guessed, 'R1.kicad_mod'));
+
+  const ok = '{"message":"Delivered footprint to KiCad.","ok":true,"target":"KiCad"}';
+  assert.equal((await post(s, '/deliver', {})).body, ok);
+  const work = workFolder(root, guessed);
+  assert.equal(fs.statSync(work).mode & 0o777, 0o700);
+  // A link in the folder itself (its owner could put one there) is replaced, not followed.
+  fs.symlinkSync(victim, path.join(work, 'R1.kicad_mod.new'));
+  fs.renameSync(path.join(work, 'R1.kicad_mod.new'), path.join(work, 'R1.kicad_mod'));
+  assert.equal((await post(s, '/deliver', {})).body, ok);
+  assert.equal(readFile(victim), 'keep me');
+  assert.equal(fs.lstatSync(path.join(work, 'R1.kicad_mod')).isFile(), true);
+  assert.equal(workFolder(root, guessed), work, 'one folder for the whole process');
 });
