@@ -67,6 +67,13 @@ void define_embed(CLI::App& app, CommandLine& line) {
       ->type_name("OUT");
 }
 
+void define_check(CLI::App& app, CommandLine& line) {
+  app.add_option("--file", line.check.file, "A .kicad_mod file, or a folder: every .kicad_mod below it")
+      ->type_name("FILE")
+      ->required();
+  app.add_flag("--json", line.check.json, "Print the findings as one JSON document")->disable_flag_override();
+}
+
 void define_ui(CLI::App& app, CommandLine& line) {
   app.add_option("action", line.ui.action, "Action: layer | zoom | send | toast | state | list")
       ->type_name("ACTION")
@@ -170,6 +177,10 @@ const std::vector<Command>& commands() {
        "Export a self-contained, INTERACTIVE HTML package (pan/zoom + a Layers panel with the Quillo paste-dot "
        "overlay) for embedding in an iframe \u2014 e.g. a wiki component page. No server, no external assets",
        define_embed, [](const CommandLine& l) { return run_embed(l.embed); }},
+      {"check",
+       "Check footprints against the KiCad library conventions: one line per finding (rule, severity, element, "
+       "place, what was found and what the rule wants); exit status 1 when any is an error",
+       define_check, [](const CommandLine& l) { return run_check(l.check); }},
       {"ui", kUiAbout, define_ui, [](const CommandLine& l) { return run_ui(l.ui); }},
       {"serve", "Run the live app server (AI-drivable: /state, /eval, /console)", define_serve,
        [](const CommandLine& l) { return run_serve(l.serve); }},

@@ -26,6 +26,7 @@ struct CommandLine {
   RenderVornelArgs render_vornel;
   PlacementArgs placement;
   EmbedArgs embed;
+  CheckArgs check;
   UiArgs ui;
   ServeArgs serve;
 };

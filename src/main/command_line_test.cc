@@ -6,10 +6,10 @@ namespace {
 
 ParsedCommandLine parse(std::vector<std::string> args) { return parse_command_line(args); }
 
-TEST(CommandLineTest, TableListsEightCommandsInOrder) {
+TEST(CommandLineTest, TableListsCommandsInOrder) {
   std::string names;
   for (const Command& c : commands()) names += std::string(c.name) + " ";
-  EXPECT_EQ(names, "create preview render render-vornel placement embed ui serve ");
+  EXPECT_EQ(names, "create preview render render-vornel placement embed check ui serve ");
 }
 
 TEST(CommandLineTest, ParsesEachCommand) {

@@ -43,6 +43,11 @@ struct EmbedArgs {
   std::optional<std::string> out;  // the HTML file; none: beside the input
 };
 
+struct CheckArgs {
+  std::string file;  // a .kicad_mod, or a folder searched for them
+  bool json = false;
+};
+
 struct UiArgs {
   std::string action;
   std::vector<std::string> args;
@@ -60,6 +65,7 @@ Status run_preview(const PreviewArgs& args);      // render_commands.cc
 Status run_render(const RenderArgs& args);
 Status run_render_vornel(const RenderVornelArgs& args);
 Status run_embed(const EmbedArgs& args);
+Status run_check(const CheckArgs& args);         // check_command.cc
 Status run_ui(const UiArgs& args);                // live_commands.cc
 Status run_serve(const ServeArgs& args);
 

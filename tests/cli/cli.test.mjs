@@ -7,7 +7,7 @@ import path from 'node:path';
 import { listFiles, readFile, run, tempDir, writeFile } from './lib.mjs';
 
 const VERSION_LINE = 'tovik-footprint 1.0.20\n';
-const COMMANDS = ['create', 'preview', 'render', 'render-vornel', 'placement', 'embed', 'ui', 'serve'];
+const COMMANDS = ['create', 'preview', 'render', 'render-vornel', 'placement', 'embed', 'check', 'ui', 'serve'];
 
 const R1 = { footprintName: 'R1', pads: [{ number: '1', x: -0.5, y: 0, dx: 0.6, dy: 0.5 }] };
 const R1_KICAD_MOD = [
