@@ -1,16 +1,15 @@
 // The check command: the library conventions over one footprint file or every
 // `.kicad_mod` below a folder, one line per finding or one JSON document.
-#include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <system_error>
-#include <thread>
+#include <unordered_map>
 
 #include "base/file_io.h"
 #include "base/json.h"
 #include "authoring/footprint_info.h"
 #include "base/utf8_lossy.h"
 #include "check/rules.h"
+#include "main/batch.h"
 #include "main/commands.h"
 #include "main/console.h"
 
@@ -24,49 +23,37 @@ struct FileReport {
   std::vector<Finding> findings;
 };
 
-Result<std::vector<std::string>> footprint_files(const std::string& folder) {
-  std::vector<std::string> files;
-  std::error_code error;
-  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
-  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->path().extension() == ".kicad_mod" && it->is_regular_file(error)) files.push_back(it->path().string());
-  }
-  if (error) return Error(error.message()).context("listing " + folder);
-  std::sort(files.begin(), files.end());
-  return files;
+Finding unreadable(const std::string& message) {
+  Finding f;
+  f.rule = "file";
+  f.element = "file";
+  f.found = message;
+  f.wants = "a readable UTF-8 footprint file";
+  return f;
 }
 
-FileReport check_file(const std::string& path) {
-  FileReport report{path, {}, {}};
-  Result<std::string> text = read_text_file(path);
-  if (!text.ok()) {
-    Finding f;
-    f.rule = "file";
-    f.element = "file";
-    f.found = Error(text.error()).context("reading " + path).message();
-    f.wants = "a readable UTF-8 footprint file";
-    report.findings.push_back(std::move(f));
-    return report;
-  }
-  report.name = footprint_name(*text).value_or("");
-  report.findings = check_footprint_text(*text);
-  return report;
-}
-
-// Checks the files on up to as many threads as there are cores; the reports
-// keep the order of `files`.
-std::vector<FileReport> check_files(const std::vector<std::string>& files) {
+// Checks every file of a folder on the batch runner's threads; the reports
+// keep the files' order, and a file that cannot be read is one finding.
+Result<std::vector<FileReport>> check_folder(const std::string& folder) {
+  ASSIGN_OR_RETURN(const std::vector<BatchFile> files, find_footprint_files(folder));
   std::vector<FileReport> reports(files.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i = next++; i < files.size(); i = next++) reports[i] = check_file(files[i]);
-  };
-  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  threads = static_cast<unsigned>(std::min<size_t>(threads, files.size() / 16 + 1));
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  std::unordered_map<std::string, size_t> index;
+  for (size_t i = 0; i < files.size(); ++i) {
+    index[files[i].path] = i;
+    reports[i].path = files[i].path;
+  }
+  BatchOutcome outcome = run_batch(
+      files,
+      [&](const BatchFile& file) -> Status {
+        ASSIGN_OR_RETURN(const std::string text, read_text_file(file.path).context("reading " + file.path));
+        FileReport& report = reports[index.at(file.path)];
+        report.name = footprint_name(text).value_or("");
+        report.findings = check_footprint_text(text);
+        return {};
+      },
+      BatchOptions{});
+  for (const BatchFailure& failure : outcome.failures)
+    reports[index.at(failure.path)].findings = {unreadable(failure.message)};
   return reports;
 }
 
@@ -109,8 +96,7 @@ std::string plural(size_t n, const char* word) { return std::to_string(n) + " " 
 Result<std::vector<FileReport>> check_path(const std::string& path) {
   std::error_code error;
   if (fs::is_directory(path, error)) {
-    ASSIGN_OR_RETURN(const std::vector<std::string> files, footprint_files(path));
-    return check_files(files);
+    return check_folder(path);
   }
   ASSIGN_OR_RETURN(const std::string text, read_text_file(path).context("reading " + path));
   return std::vector<FileReport>{{path, footprint_name(text).value_or(""), check_footprint_text(text)}};
