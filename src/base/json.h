@@ -30,10 +30,14 @@ inline constexpr int kMaxJsonDepth = 128;
 struct JsonNode {
   enum class Kind { kNull, kBool, kInteger, kUnsigned, kFloat, kString, kArray, kObject };
   Kind kind = Kind::kNull;
-  bool boolean = false;
-  int64_t integer = 0;
-  uint64_t unsigned_integer = 0;
-  double number = 0;                                     // kFloat
+  // Only the member of `kind` holds a value: a large document has millions
+  // of nodes, and one word for all four keeps each node smaller.
+  union {
+    int64_t integer = 0;        // kInteger
+    bool boolean;               // kBool
+    uint64_t unsigned_integer;  // kUnsigned
+    double number;              // kFloat
+  };
   std::string text;                                      // kString
   std::vector<JsonNode> items;                           // kArray
   std::vector<std::pair<std::string, JsonNode>> members; // kObject, document order

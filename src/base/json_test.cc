@@ -121,6 +121,25 @@ TEST(JsonTest, BoundsNestingDepth) {
   EXPECT_FALSE(parse_json(std::string(10'000'000, '{')).ok());
 }
 
+TEST(JsonTest, ValuesAgreeWithNlohmannsReader) {
+  // Containers of every size, side by side and nested, so that each one is
+  // built at the size counted for it; repeated keys keep the last value.
+  const char* cases[] = {
+      "[]", "{}", "[[],[1],[1,2],{},{\"a\":[]}]",
+      R"({"a":[1,{"b":[[],[2,3,[4]]]},[[5]]],"c":{},"a":[6,7]})",
+      R"([{"x":1,"y":2},{"x":3,"x":4},[{"z":[{}]}],"s\u00e9",-0.5,1e3,18446744073709551615])",
+      "  [ 1 , [ 2 , [ 3 , [ ] ] ] , { \"k\" : { \"k\" : [ ] } } ]  ",
+  };
+  for (const char* text : cases) {
+    Result<Json> doc = parse_json(text);
+    ASSERT_TRUE(doc.ok()) << text << ": " << doc.error().message();
+    EXPECT_EQ(*doc, Json::parse(text)) << text;
+    Result<JsonNode> node = parse_json_node(text);
+    ASSERT_TRUE(node.ok()) << text;
+    EXPECT_EQ(to_json(*node), *doc) << text;
+  }
+}
+
 TEST(JsonTest, RoundTripsThroughNodes) {
   Result<Json> doc = parse_json(R"({"a":[1,2.5,"x",null,true,{"b":18446744073709551615}]})");
   ASSERT_TRUE(doc.ok());
