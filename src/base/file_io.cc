@@ -43,25 +43,6 @@ Result<std::string> read_fd(int fd, const ReadOptions& options, std::string_view
   return text;
 }
 
-Status write_all(int fd, std::string_view contents) {
-  while (!contents.empty()) {
-    ssize_t n = write(fd, contents.data(), contents.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_error(errno);
-    }
-    contents.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
-// The file a path finally names, following symbolic links; the path itself
-// when it does not exist yet.
-std::string resolve_target(const std::string& path) {
-  std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
-  return real ? std::string(real.get()) : path;
-}
-
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
@@ -91,6 +72,23 @@ bool is_valid_utf8(std::string_view text) {
     p += len;
   }
   return true;
+}
+
+Status write_all(int fd, std::string_view contents) {
+  while (!contents.empty()) {
+    ssize_t n = write(fd, contents.data(), contents.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    contents.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+std::string resolve_link_target(const std::string& path) {
+  std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
+  return real ? std::string(real.get()) : path;
 }
 
 std::string describe_size(size_t bytes) {
@@ -147,7 +145,7 @@ Status write_new_file(const std::string& path, std::string_view contents) {
 }
 
 Status replace_file_atomically(const std::string& path, std::string_view contents) {
-  const std::string target = resolve_target(path);
+  const std::string target = resolve_link_target(path);
   mode_t mode = 0666 & ~[] { mode_t m = umask(0); umask(m); return m; }();
   struct stat st;
   if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;

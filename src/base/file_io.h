@@ -49,6 +49,14 @@ Result<std::string> read_stdin_text();
 // file is left empty (or as it was, when it cannot be opened).
 Status write_file(const std::string& path, std::string_view contents);
 
+// Writes all of `contents` to `fd` from its current offset, retrying short
+// and interrupted writes.
+Status write_all(int fd, std::string_view contents);
+
+// The file that `path` finally names, following symbolic links; `path`
+// itself when that does not exist (yet).
+std::string resolve_link_target(const std::string& path);
+
 // Creates `path` afresh with `contents`: an entry of that name is removed
 // first (a symbolic link itself, never what it points to) and the file is
 // created exclusively without following links, so nothing put in its place

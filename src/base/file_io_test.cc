@@ -1,14 +1,13 @@
 #include "base/file_io.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "base/temp_dir_test_util.h"
 
 namespace {
 
@@ -24,34 +23,6 @@ TEST(FileIoTest, ValidatesUtf8) {
   };
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
 }
-
-class TempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tovik-file-io-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  // What `write` returns when files may grow to 16 bytes only: a write fails
-  // midway, as on a full disk.
-  template <typename Write>
-  static Status with_small_file_limit(Write write) {
-    struct rlimit saved;
-    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 16;
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Status status = write();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, SIG_DFL);
-    return status;
-  }
-
-  std::string dir_;
-};
 
 TEST_F(TempDir, ReadsAndWritesWholeFiles) {
   const std::string path = dir_ + "/a.txt";
@@ -137,8 +108,7 @@ TEST_F(TempDir, ReplacesAtomicallyKeepingModeAndFollowingLinks) {
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(*read_text_file(target), "new");
-  // No temporary file is left behind.
-  EXPECT_EQ(std::system(("test $(ls -A '" + dir_ + "' | wc -l) -eq 2").c_str()), 0);
+  EXPECT_EQ(listing(), "link.json target.json") << "no temporary file is left behind";
 }
 
 TEST_F(TempDir, FailedReplaceLeavesTheOldFile) {
@@ -149,7 +119,7 @@ TEST_F(TempDir, FailedReplaceLeavesTheOldFile) {
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().message(), "File too large");
   EXPECT_EQ(*read_text_file(path), "old");
-  EXPECT_EQ(std::system(("test $(ls -A '" + dir_ + "' | wc -l) -eq 1").c_str()), 0);
+  EXPECT_EQ(listing(), "file");
 }
 
 }  // namespace

@@ -1,15 +1,13 @@
 #include "server/session.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sys/stat.h>
 #include <utility>
 
 #include "authoring/footprint_info.h"
 #include "authoring/text_ops.h"
 #include "base/file_io.h"
+#include "base/file_io_save.h"
 #include "base/utf8_lossy.h"
 #include "render/pages.h"
 #include "render/pipeline.h"
@@ -60,19 +58,6 @@ LiveSession session_from_text(std::string text, std::string name, std::string mp
   session.mpn = std::move(mpn);
   session.kicadMod = std::move(text);
   return session;
-}
-
-// Keeps the file's contents before the first save as "{path}.orig"; later
-// saves find the copy and leave it alone. Failures only cost the copy.
-void keep_original_once(const std::string& path) {
-  std::string backup = path + ".orig";
-  struct stat info;
-  if (lstat(backup.c_str(), &info) == 0) return;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return;
-  (void)write_file(backup, bytes);
 }
 
 }  // namespace
@@ -171,12 +156,9 @@ Reply save_session() {
   std::string text = session_slot().with(
       [](const std::optional<LiveSession>& session) { return session ? session->kicadMod : std::string(); });
   if (!path || text.empty()) return error_reply(422, kNothingToSave);
-  keep_original_once(*path);
-  // Written beside and renamed over the file: a failed save leaves the old
-  // footprint whole instead of a truncated one.
-  if (Status written = replace_file_atomically(*path, text); !written.ok()) {
-    return error_reply(500, written.error().message());
-  }
+  // The message names the file that failed, so the page can show where.
+  if (Status saved = save_file(*path, text, {.backup = *path + ".orig"}); !saved.ok())
+    return error_reply(500, saved.error().message());
   return json_reply(Json{{"ok", true}, {"path", utf8_lossy(*path)}});
 }
 

@@ -50,9 +50,10 @@ Reply state_reply();
 Reply move_texts(std::string_view body);
 
 // POST "/save": writes the session's footprint text over its source file,
-// after keeping the file's first contents as "{path}.orig". 422 when the
-// footprint was pushed or has no text, 500 with the system's message when the
-// file cannot be written.
+// after keeping the file's first contents as "{path}.orig" (save_file). 422
+// when the footprint was pushed or has no text; 500 when the backup or the
+// file cannot be written or the file may not be, with the path that failed
+// and the cause ("writing {path}: Permission denied").
 Reply save_session();
 
 // GET "/embed": the embed page of the session's footprint text, or

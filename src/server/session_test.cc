@@ -296,21 +296,23 @@ TEST_F(SessionTest, SaveRefusesWithoutFileOrText) {
   EXPECT_EQ(reply.body, kNothingToSave);
 }
 
-TEST_F(SessionTest, SaveFailureIsTheSystemsMessageAndLeavesTheFileWhole) {
+TEST_F(SessionTest, SaveFailureNamesTheFileAndLeavesItWhole) {
   session_slot().set(LiveSession{"R", "", "", "", kR0603, "", 1});
-  source_path_slot().set((dir_ / "missing" / "R.kicad_mod").string());
+  const std::string missing = (dir_ / "missing" / "R.kicad_mod").string();
+  source_path_slot().set(missing);
   Reply reply = save_session();
   EXPECT_EQ(reply.status, 500);
-  EXPECT_EQ(reply.body, R"({"error":"No such file or directory","ok":false})");
+  EXPECT_EQ(reply.body, Json({{"error", "writing " + missing + ": No such file or directory"}, {"ok", false}}).dump());
 
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  // A file the user made read-only is refused, even for root.
   std::string path = write("ro/R.kicad_mod", "old");
-  chmod((dir_ / "ro").c_str(), 0555);
+  chmod(path.c_str(), 0444);
   source_path_slot().set(path);
   reply = save_session();
-  chmod((dir_ / "ro").c_str(), 0755);
   EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body, Json({{"error", "writing " + path + ": Permission denied"}, {"ok", false}}).dump());
   EXPECT_EQ(read_bytes(path), "old");
+  EXPECT_FALSE(fs::exists(path + ".orig"));
 }
 
 TEST_F(SessionTest, EmbedNeedsFootprintText) {

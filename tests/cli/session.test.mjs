@@ -50,3 +50,51 @@ test('places and sizes a footprint cannot take are refused, and nothing moves', 
   assert.equal((await post(s, '/save', {})).status, 200);
   assert.equal(readFile(file), KICAD7);
 });
+
+/** KICAD7 with `pads` more pads, about 90 bytes each. */
+const manyPads = (pads) => KICAD7.replace('  (pad "1"', Array.from({ length: pads },
+  (_, i) => `  (pad "${i + 2}" smd rect (at ${i} 1) (size 1 0.8) (layers "F.Cu" "F.Paste" "F.Mask"))\n`).join('') + '  (pad "1"');
+const MOVE = { reference: { x: 1, y: -3 }, value: { x: 0, y: 3 } };
+
+test('a backup that cannot be written whole fails the save and leaves no .orig; an empty one is made again', async () => {
+  const text = manyPads(40);
+  assert.ok(text.length > 3000);
+  const root = tempDir('tovik-session-');
+  const file = writeFile(root, 'lib/X/X.kicad_mod', text);
+  // Files may grow to 2048 bytes only, as on a nearly full disk.
+  const full = await startServer(root, { args: ['--file', file], launcher: ['sh', '-c', 'trap "" XFSZ; ulimit -f 4; exec "$0" "$@"'] });
+  assert.equal((await post(full, '/text', MOVE)).status, 200);
+  const r = await post(full, '/save', {});
+  assert.deepEqual([r.status, JSON.parse(r.body)], [500, { error: `writing ${file}.orig: File too large`, ok: false }]);
+  assert.equal(readFile(file), text);
+  assert.deepEqual(fs.readdirSync(path.dirname(file)), ['X.kicad_mod']);
+
+  // An empty backup, as a full disk left it before, is not a backup.
+  writeFile(root, 'lib/X/X.kicad_mod.orig', '');
+  const s = await startServer(root, { args: ['--file', file] });
+  assert.equal((await post(s, '/text', MOVE)).status, 200);
+  assert.equal((await post(s, '/save', {})).status, 200);
+  assert.equal(readFile(`${file}.orig`), text);
+  assert.match(readFile(file), /\(property "Reference" "REF\*\*" \(at 1 -3 6\)/);
+});
+
+test('a save honours what the user set: read-only files, hard links, the mode', async () => {
+  const { s, file } = await serveFile();
+  fs.chmodSync(file, 0o444);
+  assert.equal((await post(s, '/text', MOVE)).status, 200);
+  let r = await post(s, '/save', {});
+  assert.deepEqual([r.status, JSON.parse(r.body)], [500, { error: `writing ${file}: Permission denied`, ok: false }]);
+  assert.equal(readFile(file), KICAD7);
+  assert.deepEqual(fs.readdirSync(path.dirname(file)), ['X.kicad_mod']);
+
+  fs.chmodSync(file, 0o640);
+  const other = path.join(path.dirname(file), 'other-name.kicad_mod');
+  fs.linkSync(file, other);
+  r = await post(s, '/save', {});
+  assert.equal(r.status, 200, r.body);
+  assert.match(readFile(other), /\(at 1 -3 6\)/);
+  const st = fs.statSync(file);
+  assert.deepEqual([st.nlink, st.mode & 0o777, st.ino], [2, 0o640, fs.statSync(other).ino]);
+  assert.equal(readFile(`${file}.orig`), KICAD7);
+  assert.deepEqual(fs.readdirSync(path.dirname(file)).sort(), ['X.kicad_mod', 'X.kicad_mod.orig', 'other-name.kicad_mod']);
+});
