@@ -17,6 +17,13 @@
     { key: 'paste-dots', name: 'Solder paste jet', kind: 'group', sel: '.tovik-layer-paste-dots', sw: '#37c8a6', special: true }
   ];
 
+  // Findings of the library-convention checks, drawn over the footprint.
+  var CHECKS_DEF = { key: 'checks', name: 'Checks', kind: 'group', sel: '.tovik-layer-checks', sw: '#ff5c5c', ring: true };
+  var SVG_NS = 'http://www.w3.org/2000/svg';
+  var CHECK_COLOURS = { error: '#ff5c5c', warning: '#f2c94c' };
+  var RING_RADIUS = 0.6;   // mm, around a point finding
+  var AREA_MARGIN = 0.1;   // mm, around an element's extent
+
   var ICON_ZIN = '<svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><circle cx="10.5" cy="10.5" r="6.5"/><path d="M20 20l-4.5-4.5M10.5 8v5M8 10.5h5"/></svg>';
   var ICON_ZOUT = '<svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><circle cx="10.5" cy="10.5" r="6.5"/><path d="M20 20l-4.5-4.5M8 10.5h5"/></svg>';
   var ICON_FIT = '<svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><circle cx="10.5" cy="10.5" r="6.5"/><path d="M20 20l-4.5-4.5"/><rect x="7.6" y="7.6" width="5.8" height="5.8" rx="1.2"/></svg>';
@@ -85,6 +92,18 @@
     return row;
   }
 
+  // A click flips the row and shows or hides the layer's groups.
+  function wireToggle(row, def, svg, state, onToggle) {
+    row.addEventListener('click', function () {
+      var value = !row.classList.contains('on');
+      row.classList.replace(value ? 'off' : 'on', value ? 'on' : 'off');
+      row.querySelector('.chk').textContent = value ? '✓' : '';
+      state[def.key] = value;
+      applyLayer(svg, def, value);
+      if (onToggle) onToggle(def.key, value);
+    });
+  }
+
   function buildLayers(opts) {
     var svg = opts.svg;
     var container = opts.container;
@@ -96,14 +115,7 @@
       if (!def.special && !groupHasGeo(svg, def)) return;
       var on = initialOn(def, state);
       var row = layerRow(def, on, meta);
-      row.addEventListener('click', function () {
-        var value = !row.classList.contains('on');
-        row.classList.replace(value ? 'off' : 'on', value ? 'on' : 'off');
-        row.querySelector('.chk').textContent = value ? '✓' : '';
-        state[def.key] = value;
-        applyLayer(svg, def, value);
-        if (opts.onToggle) opts.onToggle(def.key, value);
-      });
+      wireToggle(row, def, svg, state, opts.onToggle);
       container.appendChild(row);
       applyLayer(svg, def, on);
       keys.push(def.key);
@@ -220,6 +232,78 @@
     vp.appendChild(hint);
   }
 
+  function svgEl(name, attrs) {
+    var el = document.createElementNS(SVG_NS, name);
+    for (var k in attrs) el.setAttribute(k, attrs[k]);
+    return el;
+  }
+
+  // One diagonal hatch per severity, in footprint millimetres.
+  function hatchDefs() {
+    var defs = svgEl('defs', {});
+    Object.keys(CHECK_COLOURS).forEach(function (severity) {
+      var p = svgEl('pattern', { id: 'tovik-hatch-' + severity, patternUnits: 'userSpaceOnUse', width: 0.35,
+        height: 0.35, patternTransform: 'rotate(45)' });
+      p.appendChild(svgEl('line', { x1: 0, y1: 0, x2: 0, y2: 0.35, stroke: CHECK_COLOURS[severity], 'stroke-width': 0.08 }));
+      defs.appendChild(p);
+    });
+    return defs;
+  }
+
+  // A hatched box over the element a finding names, or a ring around its
+  // place when it names no element's extent (a text, the whole footprint).
+  function checkMarker(f) {
+    var colour = CHECK_COLOURS[f.severity] || CHECK_COLOURS.error;
+    var g = svgEl('g', { 'class': 'tovik-check ' + f.severity, 'data-rule': f.rule, 'data-tooltip': f.message });
+    var a = f.area;
+    if (a && a.maxx - a.minx + a.maxy - a.miny > 0) {
+      g.appendChild(svgEl('rect', { x: a.minx - AREA_MARGIN, y: a.miny - AREA_MARGIN,
+        width: a.maxx - a.minx + 2 * AREA_MARGIN, height: a.maxy - a.miny + 2 * AREA_MARGIN,
+        fill: 'url(#tovik-hatch-' + f.severity + ')', stroke: colour, 'stroke-width': 0.06 }));
+    } else {
+      g.appendChild(svgEl('circle', { cx: f.x, cy: f.y, r: RING_RADIUS, fill: 'transparent', stroke: colour,
+        'stroke-width': 0.12 }));
+    }
+    var title = svgEl('title', {});
+    title.textContent = f.message;
+    g.appendChild(title);
+    return g;
+  }
+
+  // Replaces the checks group of `svg` with one marker per finding.
+  function drawChecks(svg, findings) {
+    if (!svg) return;
+    var old = svg.querySelector(CHECKS_DEF.sel);
+    if (old) old.remove();
+    var group = svgEl('g', { 'class': 'tovik-layer-checks' });
+    group.appendChild(hatchDefs());
+    (findings || []).forEach(function (f) { group.appendChild(checkMarker(f)); });
+    svg.appendChild(group);
+  }
+
+  function checksCount(findings) {
+    var n = (findings || []).length;
+    return n + (n === 1 ? ' finding' : ' findings');
+  }
+
+  // Draws the findings and adds their "Checks" row, with the count, to the
+  // layer rows in opts.container. opts: svg, container, findings, state,
+  // onToggle, as for buildLayers. The row is on unless state.checks is false.
+  function addChecks(opts) {
+    var state = opts.state || {};
+    drawChecks(opts.svg, opts.findings);
+    var old = opts.container.querySelector('.av-lrow[data-key="checks"]');
+    if (old) old.remove();
+    var on = state.checks !== false;
+    var row = layerRow(CHECKS_DEF, on, {});
+    row.setAttribute('data-key', 'checks');
+    row.insertBefore(span('meta', checksCount(opts.findings)), row.querySelector('.chk'));
+    wireToggle(row, CHECKS_DEF, opts.svg, state, opts.onToggle);
+    opts.container.appendChild(row);
+    applyLayer(opts.svg, CHECKS_DEF, on);
+    return row;
+  }
+
   window.AV = {
     LAYER_DEFS: LAYER_DEFS,
     groupHasGeo: groupHasGeo,
@@ -230,6 +314,9 @@
     addToolbar: addToolbar,
     ICON_FIT: ICON_FIT,
     ICON_ZIN: ICON_ZIN,
-    ICON_ZOUT: ICON_ZOUT
+    ICON_ZOUT: ICON_ZOUT,
+    CHECKS_DEF: CHECKS_DEF,
+    drawChecks: drawChecks,
+    addChecks: addChecks
   };
 })();

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "assets.h"
+#include "base/json.h"
+#include "check/rules.h"
 #include "paste/paste_overlay.h"
 #include "render/pipeline.h"
 
@@ -60,6 +62,20 @@ std::string wrapped_div(std::string_view css_class, std::string_view text) {
   return div;
 }
 
+// JSON for a script element: "<" is written as its escape, so no text taken
+// from the footprint can close the element ("</script>") or open a comment.
+std::string script_json(const Json& value) {
+  std::string out;
+  for (char c : write_json(value)) {
+    if (c == '<') {
+      out.append("\\u003c");
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string html_escape(std::string_view text) {
@@ -108,9 +124,11 @@ std::string render_embed_page(std::string_view footprint_text, std::string_view 
   const std::string meta = "{\"pasteApertures\":" + std::to_string(apertures.size()) +
                            ",\"pasteDots\":" + std::to_string(overlay.dot_count) + "}";
   const std::string escaped_name = html_escape(name);
+  const std::string checks = script_json(findings_json(check_footprint_text(footprint_text)));
   return fill_template(assets::embed_page_html, {{"/*__AV_CSS__*/", assets::viewer_core_css},
                                                  {"/*__AV_JS__*/", assets::viewer_core_js},
                                                  {"__NAME__", escaped_name},
                                                  {"__SVG__", svg},
-                                                 {"__META__", meta}});
+                                                 {"__META__", meta},
+                                                 {"__CHECKS__", checks}});
 }

@@ -23,6 +23,8 @@ std::string render_preview_page(std::string_view name, std::string_view svg, siz
                                 std::string_view description, std::string_view tags);
 
 // The embed page for a footprint text: its full SVG (with the paste groups),
-// the paste aperture and dot counts for the Layers panel, and the viewer core
-// inlined, so the file works from disk with no network. Never fails.
+// the paste aperture and dot counts for the Layers panel, the findings of the
+// library-convention checks (marked on the drawing under a "Checks" row), and
+// the viewer core inlined, so the file works from disk with no network.
+// Never fails.
 std::string render_embed_page(std::string_view footprint_text, std::string_view name);

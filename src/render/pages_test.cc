@@ -5,6 +5,8 @@
 #include <string>
 
 #include "assets.h"
+#include "base/json.h"
+#include "check/rules.h"
 #include "render/pipeline.h"
 
 namespace {
@@ -121,8 +123,17 @@ const char kThroughHole[] =
 
 // The embed template with its fixed parts written out; the viewer core is
 // inserted from the assets, the drawing from the render pipeline.
+// The checks' findings as the page carries them: their JSON, with "<"
+// escaped (EmbedPageTest.FindingTextsCannotCloseTheScript shows why).
+std::string checks_json(std::string_view text) {
+  std::string json = write_json(findings_json(check_footprint_text(text)));
+  for (size_t at = json.find('<'); at != std::string::npos; at = json.find('<', at))
+    json.replace(at, 1, "\\u003c");
+  return json;
+}
+
 std::string expected_embed(const std::string& escaped_name, const std::string& svg,
-                           const std::string& meta) {
+                           const std::string& meta, const std::string& checks) {
   std::string page =
       "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + escaped_name +
       " - tovik-footprint</title><meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
@@ -164,9 +175,10 @@ std::string expected_embed(const std::string& escaped_name, const std::string& s
   page += assets::viewer_core_js;
   page +=
       "</script>\n"
-      "<script>var META=" + meta + ";(function(){var vp=document.getElementById('vp');"
+      "<script>var META=" + meta + ";var CHECKS=" + checks + ";(function(){var vp=document.getElementById('vp');"
       "var svg=vp.querySelector('svg');var ctl=AV.initViewport(vp);AV.addToolbar(vp,ctl);"
-      "AV.buildLayers({svg:svg,container:document.getElementById('layers'),state:{},meta:META});})();"
+      "var layers=document.getElementById('layers');AV.buildLayers({svg:svg,container:layers,state:{},meta:META});"
+      "AV.addChecks({svg:svg,container:layers,findings:CHECKS,state:{}});})();"
       "</script>\n"
       "</body></html>\n";
   return page;
@@ -175,20 +187,20 @@ std::string expected_embed(const std::string& escaped_name, const std::string& s
 TEST(EmbedPageTest, WholePageWithPasteCounts) {
   EXPECT_EQ(render_embed_page(kTwoPads, "R_Test"),
             expected_embed("R_Test", render_full_svg(kTwoPads),
-                           "{\"pasteApertures\":2,\"pasteDots\":4}"));
+                           "{\"pasteApertures\":2,\"pasteDots\":4}", checks_json(kTwoPads)));
 }
 
 TEST(EmbedPageTest, NoSmdPadsGivesZeroCounts) {
   EXPECT_EQ(render_embed_page(kThroughHole, "TH"),
             expected_embed("TH", render_full_svg(kThroughHole),
-                           "{\"pasteApertures\":0,\"pasteDots\":0}"));
+                           "{\"pasteApertures\":0,\"pasteDots\":0}", checks_json(kThroughHole)));
 }
 
 TEST(EmbedPageTest, NameIsEscapedAndPlaceholderWordsInItStayText) {
   const std::string name = "A&<B> \"q\" __SVG__ __META__ /*__AV_JS__*/";
   EXPECT_EQ(render_embed_page("", name),
             expected_embed("A&amp;&lt;B&gt; \"q\" __SVG__ __META__ /*__AV_JS__*/",
-                           render_full_svg(""), "{\"pasteApertures\":0,\"pasteDots\":0}"));
+                           render_full_svg(""), "{\"pasteApertures\":0,\"pasteDots\":0}", checks_json("")));
 }
 
 TEST(EmbedPageTest, PadNumberSpellingAPlaceholderDoesNotBreakTheDrawing) {
@@ -199,7 +211,7 @@ TEST(EmbedPageTest, PadNumberSpellingAPlaceholderDoesNotBreakTheDrawing) {
   const std::string svg = render_full_svg(text);
   ASSERT_NE(svg.find("data-pad=\"__META__\""), std::string::npos);
   EXPECT_EQ(render_embed_page(text, "P"),
-            expected_embed("P", svg, "{\"pasteApertures\":1,\"pasteDots\":2}"));
+            expected_embed("P", svg, "{\"pasteApertures\":1,\"pasteDots\":2}", checks_json(text)));
 }
 
 TEST(EmbedPageTest, CountsAreThoseOfTheDrawingWhenALineBreakFollowsPad) {
@@ -209,12 +221,22 @@ TEST(EmbedPageTest, CountsAreThoseOfTheDrawingWhenALineBreakFollowsPad) {
   const std::string svg = render_full_svg(text);
   ASSERT_NE(svg.find("<g class=\"tovik-layer-paste-apertures\"><rect "), std::string::npos);
   EXPECT_EQ(render_embed_page(text, "P"),
-            expected_embed("P", svg, "{\"pasteApertures\":1,\"pasteDots\":2}"));
+            expected_embed("P", svg, "{\"pasteApertures\":1,\"pasteDots\":2}", checks_json(text)));
+}
+
+TEST(EmbedPageTest, FindingTextsCannotCloseTheScript) {
+  // The reference text reaches the page inside a finding's message.
+  const std::string text =
+      "(footprint \"P\" (fp_text reference \"</script><b>x\" (at 0 0) (layer \"F.Fab\")"
+      " (effects (font (size 1 1) (thickness 0.15)))))";
+  const std::string page = render_embed_page(text, "P");
+  EXPECT_EQ(page.find("</script><b>"), std::string::npos);
+  EXPECT_NE(page.find("reference text \\\"\\u003c/script>\\u003cb>x\\\" at (0, 0): on F.Fab"), std::string::npos);
 }
 
 TEST(EmbedPageTest, ViewerCoreStylesComeFirstAndNoPlaceholderRemains) {
   const std::string page = render_embed_page(kTwoPads, "R_Test");
-  for (const char* word : {"__NAME__", "__SVG__", "__META__", "__AV_CSS__", "__AV_JS__"}) {
+  for (const char* word : {"__NAME__", "__SVG__", "__META__", "__CHECKS__", "__AV_CSS__", "__AV_JS__"}) {
     EXPECT_EQ(page.find(word), std::string::npos) << word;
   }
   EXPECT_LT(page.find(".av-vp{"), page.find(":root{"));

@@ -105,9 +105,52 @@ test('draws the footprint and lists the layers it has, with paste counts', async
     { cls: 'av-lrow on', name: 'Courtyard', meta: null, chk: '✓' },
     { cls: 'av-lrow on', name: 'Paste apertures', meta: '5 openings', chk: '✓' },
     { cls: 'av-lrow off special', name: 'Solder paste jet', meta: '20 @ 300µm', chk: '' },
+    { cls: 'av-lrow on', name: 'Checks', meta: '4 findings', chk: '✓' },
   ]);
   // The count beside the row is the number of dots actually drawn.
   assert.equal(await page.$$eval('.tovik-layer-paste-dots circle', (els) => els.length), 20);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the Checks layer marks each finding of check where it is, with its message as tooltip', async () => {
+  // A clean fixture with a silkscreen line laid over pad 1 and the value
+  // text moved to the silkscreen.
+  const clean = fs.readFileSync(path.join(SOURCE_DIR, 'tests', 'check', 'smd_clean.kicad_mod'), 'utf8');
+  const input = path.join(dir, 'faults.kicad_mod');
+  fs.writeFileSync(input, clean
+    .replace('(at 0 2.3) (layer "F.Fab")', '(at 0 2.3) (layer "F.SilkS")')
+    .replace('  (pad "1"', '  (fp_line (start -1.5 -1) (end -1.5 0) (stroke (width 0.12) (type solid)) (layer "F.SilkS"))\n  (pad "1"'));
+  const checked = spawnSync(BIN, ['check', '--file', input, '--json'], { encoding: 'utf8' });
+  assert.equal(checked.status, 1, checked.stderr);
+  const findings = JSON.parse(checked.stdout).files[0].findings;
+  assert.deepEqual(findings.map((f) => f.rule), ['silk-over-pad', 'value-on-fab']);
+
+  const { page, problems } = await openPage(writeEmbed(input, 'faults.html'));
+  const row = page.locator('.av-lrow', { hasText: 'Checks' });
+  assert.equal(await row.locator('.meta').textContent(), `${findings.length} findings`);
+  const markers = await page.$$eval('#vp > svg .tovik-layer-checks .tovik-check', (els) => els.map((g) => ({
+    rule: g.getAttribute('data-rule'),
+    tooltip: g.getAttribute('data-tooltip'),
+    title: g.querySelector('title').textContent,
+    shape: g.querySelector('rect') ? 'hatched' : 'ring',
+    box: (() => { const r = g.getBoundingClientRect(); return r.width > 0 && r.height > 0; })(),
+  })));
+  assert.deepEqual(markers, [
+    { rule: 'silk-over-pad', tooltip: findings[0].message, title: findings[0].message, shape: 'hatched', box: true },
+    { rule: 'value-on-fab', tooltip: findings[1].message, title: findings[1].message, shape: 'ring', box: true },
+  ]);
+  // The hatched outline sits over the line it names, left of the centre.
+  const [mark, svg] = await Promise.all([
+    page.$eval('.tovik-check[data-rule="silk-over-pad"]', (g) => g.getBoundingClientRect().x),
+    page.$eval('#vp > svg', (s) => { const r = s.getBoundingClientRect(); return r.x + r.width / 2; }),
+  ]);
+  assert.ok(mark < svg, `${mark} < ${svg}`);
+  // The row hides and shows the markers like any layer.
+  await row.click();
+  assert.equal(await page.$eval('.tovik-layer-checks', (g) => g.style.display), 'none');
+  await row.click();
+  assert.equal(await page.$eval('.tovik-layer-checks', (g) => g.style.display), '');
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -211,6 +254,7 @@ test('viewer core: saved layer states, missing counts, one toolbar, line-mode wh
   assert.deepEqual(await page.evaluate(() => Object.keys(window.AV)), [
     'LAYER_DEFS', 'groupHasGeo', 'layerPresent', 'applyLayer', 'buildLayers',
     'initViewport', 'addToolbar', 'ICON_FIT', 'ICON_ZIN', 'ICON_ZOUT',
+    'CHECKS_DEF', 'drawChecks', 'addChecks',
   ]);
 
   // A second panel over the same drawing, started from a saved state and
