@@ -7,6 +7,7 @@
 #include "authoring/footprint_info.h"
 #include "authoring/kicad_writer.h"
 #include "base/file_io.h"
+#include "check/rules.h"
 #include "main/commands.h"
 #include "main/console.h"
 
@@ -15,6 +16,16 @@ namespace {
 Result<std::string> read_input(const std::optional<std::string>& file) {
   if (!file) return read_stdin_text();
   return read_text_file(*file).context("reading " + *file);
+}
+
+// What the written footprint breaks of the library conventions, as the
+// check command reports it, for standard error. The writer's output is fixed
+// (its texts, outline and type are what other tools read), so create reports
+// rather than changes it; the README names the rules it breaks.
+std::string convention_warnings(const std::string& path, const std::string& kicad_mod) {
+  std::string lines;
+  for (const Finding& f : check_footprint_text(kicad_mod)) lines += format_finding(path, f) + "\n";
+  return lines;
 }
 
 }  // namespace
@@ -49,5 +60,6 @@ Status run_create(const CreateArgs& args) {
   RETURN_IF_ERROR(write_file(path, kicad_mod));
   ASSIGN_OR_RETURN(const std::string more_lines, write_create_renderings(input, directory, kicad_mod));
   write_stdout("created " + path + "\n" + more_lines);
+  write_stderr(convention_warnings(path, kicad_mod));
   return {};
 }

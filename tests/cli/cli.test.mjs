@@ -152,7 +152,14 @@ describe('create', () => {
     const cwd = tempDir();
     const r = run(['create'], { stdin: JSON.stringify(SOT23), cwd });
     assert.equal(r.status, 0, r.stderr);
-    assert.equal(r.stderr, '');
+    // What the written footprint breaks of the library conventions, as
+    // `check` would report it; the status stays 0.
+    assert.equal(r.stderr, [
+      'SOT-23/SOT-23.kicad_mod:10: error silk-over-pad: fp_rect on F.SilkS at (0, 0): overlaps pad 1; wants at least 0.12 mm',
+      'SOT-23/SOT-23.kicad_mod: warning fab-reference: footprint at (0, 0): no ${REFERENCE} text on F.Fab; wants a second reference on F.Fab, inside the outline',
+      'SOT-23/SOT-23.kicad_mod: error courtyard-present: footprint at (0, 0): nothing drawn on F.CrtYd; wants a closed courtyard outline on F.CrtYd',
+      '',
+    ].join('\n'));
     const lines = r.stdout.split('\n');
     assert.equal(lines[0], 'created SOT-23/SOT-23.kicad_mod');
     assert.ok(listFiles(cwd).includes(path.join('SOT-23', 'SOT-23.kicad_mod')));

@@ -223,11 +223,15 @@ test('create writes the footprint, its SVG and its viewer page and prints three 
     const dir = workdir({ 'sot.json': CREATE });
     const args = ['create', '--file', 'sot.json', ...(out ? ['--out', out] : [])];
     const d = out ?? 'SOT-23';
-    assert.deepEqual(run(dir, args), {
+    const r = run(dir, args);
+    assert.deepEqual({ status: r.status, stdout: r.stdout }, {
       status: 0,
       stdout: `created ${d}/SOT-23.kicad_mod\nsvg     ${d}/SOT-23.svg\nviewer  ${d}/SOT-23-viewer.html\n`,
-      stderr: '',
     }, String(out));
+    // Standard error holds what `check` finds in the written footprint.
+    const checked = run(dir, ['check', '--file', `${d}/SOT-23.kicad_mod`]);
+    assert.notEqual(r.stderr, '');
+    assert.equal(r.stderr, checked.stdout.replace(/OK: .*\n$/, ''), String(out));
     assert.deepEqual(listFiles(dir),
       [`${d}/SOT-23-viewer.html`, `${d}/SOT-23.kicad_mod`, `${d}/SOT-23.svg`, 'sot.json'].sort());
 
