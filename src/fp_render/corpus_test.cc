@@ -41,7 +41,11 @@ void check_footprint(const fs::path& path, Tally& tally) {
   std::string svg = render_svg(g);
   ++tally.files;
   tally.pads += g.pads.size();
-  EXPECT_EQ(count(svg, " data-pad=\""), g.pads.size()) << path;
+  size_t numbered_copper = 0;
+  for (const GeoPad& pad : g.pads) {
+    numbered_copper += !pad.number.empty() && has_front_copper(pad);
+  }
+  EXPECT_EQ(count(svg, " data-pad=\""), numbered_copper) << path;
   size_t at = 0;
   for (std::string_view name : {"courtyard", "fab", "copper", "heatsink",
                                 "drill", "silk", "padnum"}) {
@@ -51,10 +55,7 @@ void check_footprint(const fs::path& path, Tally& tally) {
   }
   EXPECT_TRUE(svg.ends_with("</g></svg>")) << path;
   for (std::string_view element : find_elements(*text, "pad")) {
-    if (element.find(" custom") == std::string_view::npos ||
-        element.starts_with("(pad \"\"")) {
-      continue;
-    }
+    if (element.find(" custom") == std::string_view::npos) continue;
     tally.drawings_in_custom_pads += count(std::string(element), "(gr_");
   }
   for (const GeoPad& pad : g.pads) {

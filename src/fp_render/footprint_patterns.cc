@@ -14,6 +14,8 @@ TOVIK_PATTERN(layer_pattern, R"re(\(layer\s+"?([^"()\s]+)"?\s*\))re")
 TOVIK_PATTERN(start_end_pattern,
               R"re(\(start\s+(-?[\d.]+)\s+(-?[\d.]+)\)\s*\(end\s+(-?[\d.]+)\s+(-?[\d.]+)\))re")
 TOVIK_PATTERN(pad_header_pattern, R"re(\(pad\s+"?([^"\s]+)"?\s+(\w+)\s+(\w+))re")
+TOVIK_PATTERN(unnamed_pad_header_pattern, R"re(\(pad\s+""\s+(\w+)\s+(\w+))re")
+TOVIK_PATTERN(oval_drill_pattern, R"re(\(drill\s+oval\s+(-?[\d.]+)(?:\s+(-?[\d.]+))?)re")
 TOVIK_PATTERN(xy_pattern, R"re(\(xy\s+(-?[\d.]+)\s+(-?[\d.]+)\))re")
 TOVIK_PATTERN(start_pattern, R"re(\(start\s+(-?[\d.]+)\s+(-?[\d.]+)\))re")
 TOVIK_PATTERN(end_pattern, R"re(\(end\s+(-?[\d.]+)\s+(-?[\d.]+)\))re")
@@ -43,4 +45,39 @@ std::vector<GeoPoint> xy_points(std::string_view element) {
   PatternMatch m;
   while (scan.next(m.groups, 3)) points.push_back({number_at(m, 1), number_at(m, 2)});
   return points;
+}
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::vector<ElementChild> child_elements(std::string_view element) {
+  std::vector<ElementChild> found;
+  int depth = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < element.size(); ++i) {
+    if (element[i] == '(') {
+      if (++depth == 2) start = i;
+    } else if (element[i] == ')') {
+      if (depth == 2) found.push_back({{}, element.substr(start, i - start + 1)});
+      if (--depth == 0) break;
+    }
+  }
+  if (depth >= 2) found.push_back({{}, element.substr(start)});
+  for (ElementChild& child : found) {
+    size_t end = 1;
+    while (end < child.text.size() && !is_blank(child.text[end]) && child.text[end] != '(' &&
+           child.text[end] != ')') {
+      ++end;
+    }
+    child.keyword = child.text.substr(1, end - 1);
+  }
+  return found;
+}
+
+std::string_view child_element(std::string_view element, std::string_view keyword) {
+  for (const ElementChild& child : child_elements(element)) {
+    if (child.keyword == keyword) return child.text;
+  }
+  return {};
 }

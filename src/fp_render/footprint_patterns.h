@@ -19,6 +19,8 @@ const TextPattern& rratio_pattern();     // (roundrect_rratio R)
 const TextPattern& layer_pattern();      // (layer NAME), quoted or not
 const TextPattern& start_end_pattern();  // (start X Y) then directly (end X Y)
 const TextPattern& pad_header_pattern(); // (pad NUMBER KIND SHAPE
+const TextPattern& unnamed_pad_header_pattern();  // (pad "" KIND SHAPE
+const TextPattern& oval_drill_pattern(); // (drill oval W [H]
 const TextPattern& xy_pattern();         // (xy X Y)
 const TextPattern& start_pattern();      // (start X Y)
 const TextPattern& end_pattern();        // (end X Y)
@@ -50,3 +52,20 @@ std::optional<GeoPoint> find_point(const TextPattern& pattern, std::string_view 
 
 // Every match of the `xy` pattern in `element`, in order.
 std::vector<GeoPoint> xy_points(std::string_view element);
+
+// One element directly inside another: its keyword and its whole text.
+struct ElementChild {
+  std::string_view keyword;
+  std::string_view text;
+};
+
+// The elements directly inside `element` (which starts with its own "("),
+// in order, whatever whitespace separates them. An element left open at the
+// end of the text runs to the end.
+std::vector<ElementChild> child_elements(std::string_view element);
+
+// The first element directly inside `element` whose keyword is `keyword`,
+// or the empty text.
+std::string_view child_element(std::string_view element, std::string_view keyword);
+
+bool is_blank(char c);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "fp_render/number_format.h"
+#include "fp_render/shape_markup.h"
 #include "fp_render/svg_renderer.h"
 
 namespace {
@@ -119,47 +120,7 @@ PadPrimitive anchor_of(const GeoPad& pad) {
 void primitive(std::string& out, const PadPrimitive& p, GeoPoint at,
                bool outline_pass) {
   using Kind = PadPrimitive::Kind;
-  auto moved = [&](const GeoPoint& q) { return GeoPoint{at.x + q.x, at.y + q.y}; };
-  switch (p.kind) {
-    case Kind::kPolygon:
-    case Kind::kArc: {
-      std::vector<GeoPoint> points;
-      points.reserve(p.points.size());
-      for (const GeoPoint& q : p.points) points.push_back(moved(q));
-      out += R"(<path d=")";
-      out += path_data(points, p.kind == Kind::kPolygon);
-      out += '"';
-      break;
-    }
-    case Kind::kRect: {
-      GeoPoint a = moved(p.points[0]);
-      GeoPoint b = moved(p.points[1]);
-      out += "<rect";
-      append_mm_attr(out, "x", std::min(a.x, b.x));
-      append_mm_attr(out, "y", std::min(a.y, b.y));
-      append_mm_attr(out, "width", std::fabs(b.x - a.x));
-      append_mm_attr(out, "height", std::fabs(b.y - a.y));
-      break;
-    }
-    case Kind::kCircle: {
-      GeoPoint c = moved(p.points[0]);
-      out += "<circle";
-      append_mm_attr(out, "cx", c.x);
-      append_mm_attr(out, "cy", c.y);
-      append_mm_attr(out, "r", p.radius);
-      break;
-    }
-    case Kind::kLine: {
-      GeoPoint a = moved(p.points[0]);
-      GeoPoint b = moved(p.points[1]);
-      out += "<line";
-      append_mm_attr(out, "x1", a.x);
-      append_mm_attr(out, "y1", a.y);
-      append_mm_attr(out, "x2", b.x);
-      append_mm_attr(out, "y2", b.y);
-      break;
-    }
-  }
+  append_shape_geometry(out, p, at);
   if (!p.filled && p.kind != Kind::kLine) out += R"( fill="none")";
   if (outline_pass) {
     append_mm_attr(out, "stroke-width", p.width + kOutlineWidth);

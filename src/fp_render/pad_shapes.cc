@@ -1,5 +1,6 @@
 #include "fp_render/pad_shapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -7,50 +8,14 @@
 
 namespace {
 
-constinit const TextPattern rect_delta_pattern(R"re(\(rect_delta\s+(-?[\d.]+)\s+(-?[\d.]+)\))re");
-constinit const TextPattern chamfer_ratio_pattern(R"re(\(chamfer_ratio\s+([\d.]+)\))re");
+// KiCad 5 wrote a blank before the closing parenthesis of both.
+constinit const TextPattern rect_delta_pattern(R"re(\(rect_delta\s+(-?[\d.]+)\s+(-?[\d.]+)\s*\))re");
+constinit const TextPattern chamfer_ratio_pattern(R"re(\(chamfer_ratio\s+([\d.]+)\s*\))re");
 constinit const TextPattern chamfer_pattern(R"re(\(chamfer\s+([^()]*)\))re");
 constinit const TextPattern word_pattern(R"re((\w+))re");
 constinit const TextPattern anchor_pattern(R"re(\(anchor\s+(\w+)\s*\))re");
 constinit const TextPattern width_pattern(R"re(\(width\s+(-?[\d.]+)\))re");
 constinit const TextPattern fill_pattern(R"re(\(fill\s+(\w+)\s*\))re");
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' ||
-         c == '\v';
-}
-
-// One element directly inside another: its keyword and its whole text.
-struct Child {
-  std::string_view keyword;
-  std::string_view text;
-};
-
-// The elements directly inside `element` (which starts with its own "("),
-// in order. An element left open at the end of the text runs to the end.
-std::vector<Child> children(std::string_view element) {
-  std::vector<Child> found;
-  int depth = 0;
-  size_t start = 0;
-  for (size_t i = 0; i < element.size(); ++i) {
-    if (element[i] == '(') {
-      if (++depth == 2) start = i;
-    } else if (element[i] == ')') {
-      if (depth == 2) found.push_back({{}, element.substr(start, i - start + 1)});
-      if (--depth == 0) break;
-    }
-  }
-  if (depth >= 2) found.push_back({{}, element.substr(start)});
-  for (Child& child : found) {
-    size_t end = 1;
-    while (end < child.text.size() && !is_space(child.text[end]) &&
-           child.text[end] != '(' && child.text[end] != ')') {
-      ++end;
-    }
-    child.keyword = child.text.substr(1, end - 1);
-  }
-  return found;
-}
 
 // The first "(primitives" list of a pad element, or empty.
 std::string_view primitives_list(std::string_view element) {
@@ -60,7 +25,7 @@ std::string_view primitives_list(std::string_view element) {
     size_t after = p + kKeyword.size();
     if (after == element.size()) return {};
     char c = element[after];
-    if (is_space(c) || c == '(' || c == ')') {
+    if (is_blank(c) || c == '(' || c == ')') {
       int depth = 0;
       for (size_t i = p; i < element.size(); ++i) {
         if (element[i] == '(') ++depth;
@@ -90,37 +55,38 @@ bool is_filled(std::string_view text, PadPrimitive::Kind kind, double width) {
   return kind == PadPrimitive::Kind::kPolygon || width == 0;
 }
 
-std::optional<PadPrimitive> read_primitive(const Child& child) {
+// `kind` is the drawing's keyword without its "gr_" or "fp_" prefix.
+std::optional<PadPrimitive> read_drawing(std::string_view kind, std::string_view text) {
   using Kind = PadPrimitive::Kind;
   PadPrimitive p;
-  p.width = stroke_width(child.text);
-  if (child.keyword == "gr_poly") {
+  p.width = stroke_width(text);
+  if (kind == "poly") {
     p.kind = Kind::kPolygon;
-    p.points = xy_points(child.text);
+    p.points = polygon_points(text);
     if (p.points.empty()) return std::nullopt;
-  } else if (child.keyword == "gr_rect" || child.keyword == "gr_line") {
-    p.kind = child.keyword == "gr_rect" ? Kind::kRect : Kind::kLine;
-    std::optional<GeoPoint> start = find_point(start_pattern(), child.text);
-    std::optional<GeoPoint> end = find_point(end_pattern(), child.text);
+  } else if (kind == "rect" || kind == "line") {
+    p.kind = kind == "rect" ? Kind::kRect : Kind::kLine;
+    std::optional<GeoPoint> start = find_point(start_pattern(), text);
+    std::optional<GeoPoint> end = find_point(end_pattern(), text);
     if (!start || !end) return std::nullopt;
     p.points = {*start, *end};
-  } else if (child.keyword == "gr_circle") {
+  } else if (kind == "circle") {
     p.kind = Kind::kCircle;
-    std::optional<GeoPoint> centre = find_point(center_pattern(), child.text);
-    std::optional<GeoPoint> end = find_point(end_pattern(), child.text);
+    std::optional<GeoPoint> centre = find_point(center_pattern(), text);
+    std::optional<GeoPoint> end = find_point(end_pattern(), text);
     if (!centre || !end) return std::nullopt;
     p.points = {*centre};
     p.radius = std::hypot(end->x - centre->x, end->y - centre->y);
-  } else if (child.keyword == "gr_arc") {
+  } else if (kind == "arc") {
     p.kind = Kind::kArc;
-    std::optional<GeoPolyline> arc = flatten_arc(child.text);
+    std::optional<GeoPolyline> arc = flatten_arc(text);
     if (!arc) return std::nullopt;
     p.points = std::move(arc->points);
   } else {
     return std::nullopt;
   }
   p.filled = p.kind != Kind::kLine && p.kind != Kind::kArc &&
-             is_filled(child.text, p.kind, p.width);
+             is_filled(text, p.kind, p.width);
   return p;
 }
 
@@ -144,12 +110,21 @@ std::vector<PadPrimitive> read_primitives(std::string_view element) {
   std::vector<PadPrimitive> primitives;
   std::string_view list = primitives_list(element);
   if (list.empty()) return primitives;
-  for (const Child& child : children(list)) {
-    if (std::optional<PadPrimitive> p = read_primitive(child)) {
+  for (const ElementChild& child : child_elements(list)) {
+    if (!child.keyword.starts_with("gr_")) continue;
+    if (std::optional<PadPrimitive> p = read_drawing(child.keyword.substr(3), child.text)) {
       primitives.push_back(std::move(*p));
     }
   }
   return primitives;
+}
+
+std::optional<PadPrimitive> read_graphic(std::string_view element) {
+  size_t end = 1;
+  while (end < element.size() && !is_blank(element[end]) && element[end] != '(') ++end;
+  std::string_view keyword = element.substr(std::min<size_t>(1, element.size()), end - 1);
+  if (!keyword.starts_with("fp_")) return std::nullopt;
+  return read_drawing(keyword.substr(3), element);
 }
 
 void read_pad_outline(std::string_view element, GeoPad& pad) {

@@ -6,6 +6,7 @@
 // here accepts any whitespace after its keyword.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,12 @@
 void read_pad_outline(std::string_view element, GeoPad& pad);
 
 // The drawings inside the first `(primitives …)` list of `element`, in
-// order: gr_poly, gr_rect, gr_circle, gr_line and gr_arc (both arc forms).
+// order: gr_poly (its `arc` entries flattened), gr_rect, gr_circle, gr_line
+// and gr_arc (both arc forms).
 // A drawing missing a point it needs is left out, as is any other kind.
 std::vector<PadPrimitive> read_primitives(std::string_view element);
+
+// A footprint graphic (fp_poly, fp_rect, fp_circle, fp_line or fp_arc) read
+// like the drawing of the same kind in a custom pad, in footprint
+// coordinates; nullopt for any other element or one missing a point.
+std::optional<PadPrimitive> read_graphic(std::string_view element);

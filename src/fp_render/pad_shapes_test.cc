@@ -119,6 +119,27 @@ TEST(ReadPrimitives, OnlyTheFirstListAndOnlyWhenThere) {
   EXPECT_EQ(open.size(), 1u);
 }
 
+TEST(ReadPrimitives, PolygonArcEntriesKeepTheirEdges) {
+  // A source pad outline whose rounded ends are arc entries of the point
+  // list: without them the pad would collapse to its straight points.
+  const char* pad =
+      "(pad \"2\" smd custom (at 0 0) (size 0.5 0.5) (layers \"F.Cu\")\n"
+      "\t(primitives\n\t\t(gr_poly\n\t\t\t(pts (xy -1 -1) (xy 1 -1)\n"
+      "\t\t\t\t(arc (start 1 -1) (mid 2 0) (end 1 1))\n"
+      "\t\t\t\t(xy -1 1))\n\t\t\t(width 0) (fill yes))))";
+  std::vector<PadPrimitive> primitives = read_primitives(pad);
+  ASSERT_EQ(primitives.size(), 1u);
+  const std::vector<GeoPoint>& points = primitives[0].points;
+  // Two xy points, the half circle in 18 segments without repeating its
+  // start, then the last xy point.
+  ASSERT_EQ(points.size(), 2u + 18u + 1u);
+  EXPECT_EQ(points[1], (GeoPoint{1, -1}));
+  EXPECT_NEAR(points[10].x, 2, 1e-9);
+  EXPECT_NEAR(points[10].y, 0, 1e-9);
+  EXPECT_NEAR(points[19].y, 1, 1e-9);
+  EXPECT_EQ(points.back(), (GeoPoint{-1, 1}));
+}
+
 TEST(ReadPadOutline, ShapeSpecificAttributes) {
   struct Case {
     const char* text;
@@ -130,6 +151,11 @@ TEST(ReadPadOutline, ShapeSpecificAttributes) {
       {"(pad 1 smd trapezoid (at 0 0) (size 3.6 1.7) (rect_delta 0.6 0))", 0.6, 0, 0, 0, ""},
       {"(pad 1 smd trapezoid (at 0 0) (size 1 0.3)\n\t\t(rect_delta\n\t\t\t0 -0.3))", 0, -0.3, 0, 0, ""},
       {"(pad 1 smd trapezoid (at 0 0) (size 1 1))", 0, 0, 0, 0, ""},
+      // KiCad 5 wrote a blank before the closing parenthesis.
+      {"(pad 1 smd trapezoid (at -2.2 0) (size 2.4 2.6) (rect_delta 0.6 0 ) (layers F.Cu))", 0.6,
+       0, 0, 0, ""},
+      {"(pad 1 smd rect (at 0 0) (size 3 2) (chamfer_ratio 0.25 ) (chamfer top_left))", 0, 0,
+       kChamferTopLeft, 0.25, ""},
       // rect_delta only counts for trapezoids, chamfers only for rectangles.
       {"(pad 1 smd rect (at 0 0) (size 1 1) (rect_delta 0.6 0))", 0, 0, 0, 0, ""},
       {"(pad 1 smd roundrect (at 0 0) (size 3 1.88) (roundrect_rratio 0.16) "

@@ -8,6 +8,7 @@
 
 #include "fp_render/footprint_patterns.h"
 #include "fp_render/pad_shapes.h"
+#include <string>
 
 namespace {
 
@@ -125,15 +126,64 @@ bool all_finite(const GeoPolyline& line) {
   return true;
 }
 
+// The kind and shape words of a pad written with an empty number, as KiCad
+// writes mounting holes, paste windows and other unnamed pads.
+bool read_unnamed_header(std::string_view element, GeoPad& pad) {
+  PatternMatch m;
+  if (!search(unnamed_pad_header_pattern(), element, m)) return false;
+  pad.kind = m.text(1);
+  pad.shape = m.text(2);
+  return true;
+}
+
+bool is_front_layer_name(std::string_view name, std::string_view suffix) {
+  if (!name.ends_with(suffix)) return false;
+  std::string_view side = name.substr(0, name.size() - suffix.size());
+  return side == "F" || side == "*" || side == "F&B";
+}
+
+// The kPadFront… bits of the names in the pad's first `(layers …)` list.
+void read_pad_layers(std::string_view element, GeoPad& pad) {
+  constexpr std::string_view kLayers = "(layers";
+  size_t at = element.find(kLayers);
+  if (at == std::string_view::npos) return;
+  pad.has_layer_list = true;
+  size_t end = element.find(')', at);
+  std::string_view list = element.substr(at + kLayers.size(), end == std::string_view::npos
+                                                                  ? std::string_view::npos
+                                                                  : end - at - kLayers.size());
+  size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && (is_blank(list[i]) || list[i] == '"')) ++i;
+    size_t start = i;
+    while (i < list.size() && !is_blank(list[i]) && list[i] != '"') ++i;
+    std::string_view name = list.substr(start, i - start);
+    if (is_front_layer_name(name, ".Cu")) pad.layers |= kPadFrontCopper;
+    if (is_front_layer_name(name, ".Paste")) pad.layers |= kPadFrontPaste;
+    if (is_front_layer_name(name, ".Mask")) pad.layers |= kPadFrontMask;
+    if (is_front_layer_name(name, ".SilkS")) pad.layers |= kPadFrontSilk;
+  }
+}
+
+void read_slot(std::string_view element, GeoPad& pad) {
+  PatternMatch m;
+  if (!search(oval_drill_pattern(), element, m)) return;
+  pad.slot_width = number_at(m, 1);
+  pad.slot_height = m.took_part(2) ? number_at(m, 2) : pad.slot_width;
+}
+
 std::optional<GeoPad> read_pad(std::string_view element) {
   PatternMatch header, at, size;
-  if (!search(pad_header_pattern(), element, header)) return std::nullopt;
+  GeoPad pad;
+  if (search(pad_header_pattern(), element, header)) {
+    pad.number = header.text(1);
+    pad.kind = header.text(2);
+    pad.shape = header.text(3);
+  } else if (!read_unnamed_header(element, pad)) {
+    return std::nullopt;
+  }
   if (!search(at_pattern(), element, at)) return std::nullopt;
   if (!search(size_pattern(), element, size)) return std::nullopt;
-  GeoPad pad;
-  pad.number = header.text(1);
-  pad.kind = header.text(2);
-  pad.shape = header.text(3);
   pad.x = number_or(at.text(1), 0);
   pad.y = number_or(at.text(2), 0);
   if (at.took_part(3)) pad.rotation = number_or(at.text(3), 0);
@@ -141,8 +191,13 @@ std::optional<GeoPad> read_pad(std::string_view element) {
   pad.height = number_or(size.text(2), 0);
   PatternMatch m;
   if (search(rratio_pattern(), element, m)) pad.rratio = number_or(m.text(1), 0.25);
-  if (search(drill_pattern(), element, m)) pad.drill = number_or(m.text(1), 0);
+  if (search(drill_pattern(), element, m)) {
+    pad.drill = number_or(m.text(1), 0);
+  } else if (element.find("(drill") != std::string_view::npos) {
+    read_slot(element, pad);
+  }
   read_pad_outline(element, pad);
+  read_pad_layers(element, pad);
   return pad;
 }
 
@@ -165,16 +220,58 @@ std::optional<GeoCircle> read_circle(std::string_view element) {
   return GeoCircle{c->x, c->y, std::sqrt(dx * dx + dy * dy), filled};
 }
 
-// Sends `item` to the list of its element's layer; other layers drop it.
+// Sends `item` to the list of `layer`; other layers drop it.
 template <typename T>
-void file_by_layer(std::string_view element, T item, std::vector<T>* courtyard,
+void file_by_layer(const std::string& layer, T item, std::vector<T>* courtyard,
                    std::vector<T>* fab, std::vector<T>* silk) {
-  std::string layer = element_layer(element);
   std::vector<T>* list = layer == "F.CrtYd" ? courtyard
                          : layer == "F.Fab" ? fab
                          : layer == "F.SilkS" ? silk
                                               : nullptr;
   if (list != nullptr) list->push_back(std::move(item));
+}
+
+// The list of a graphic on a front copper, mask or paste layer, if any.
+std::vector<GeoShape>* technical_list(const std::string& layer, FootprintGeometry& g) {
+  if (layer == "F.Cu") return &g.copper_shapes;
+  if (layer == "F.Mask") return &g.mask_shapes;
+  if (layer == "F.Paste") return &g.paste_shapes;
+  return nullptr;
+}
+
+// Graphics of a kind the three drawing layers do not list (silkscreen
+// rectangles) and graphics on front copper, mask and paste.
+void read_other_graphic(std::string_view element, const std::string& layer,
+                        std::vector<GeoShape>* drawing_layer_list, FootprintGeometry& g) {
+  std::vector<GeoShape>* list = technical_list(layer, g);
+  if (list == nullptr) list = drawing_layer_list;
+  if (list == nullptr) return;
+  if (std::optional<GeoShape> shape = read_graphic(element)) list->push_back(std::move(*shape));
+}
+
+// The names of a zone's `layer` or `layers` attribute include front copper.
+bool zone_on_front_copper(std::string_view zone) {
+  std::string_view list = child_element(zone, "layer");
+  if (list.empty()) list = child_element(zone, "layers");
+  for (std::string_view name : {"\"F.Cu\"", " F.Cu", "*.Cu", "F&B.Cu"}) {
+    if (list.find(name) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+void read_zone(std::string_view zone, FootprintGeometry& g) {
+  if (!zone_on_front_copper(zone)) return;
+  std::vector<GeoPoint> outline = polygon_points(child_element(zone, "polygon"));
+  if (outline.empty()) return;
+  if (!child_element(zone, "keepout").empty()) {
+    g.copper_keepouts.push_back({std::move(outline)});
+    return;
+  }
+  GeoShape area;
+  area.kind = GeoShape::Kind::kPolygon;
+  area.points = std::move(outline);
+  area.filled = true;
+  g.copper_shapes.push_back(std::move(area));
 }
 
 }  // namespace
@@ -250,35 +347,70 @@ FootprintGeometry parse_footprint(std::string_view text) {
     }
   }
   for (std::string_view element : find_elements(text, "fp_line")) {
-    if (std::optional<GeoSegment> line = read_segment(element)) {
-      file_by_layer(element, *line, &g.courtyard_lines, &g.fab_lines,
-                    &g.silk_lines);
+    std::string layer = element_layer(element);
+    if (technical_list(layer, g) != nullptr) {
+      read_other_graphic(element, layer, nullptr, g);
+    } else if (std::optional<GeoSegment> line = read_segment(element)) {
+      file_by_layer(layer, *line, &g.courtyard_lines, &g.fab_lines, &g.silk_lines);
     }
   }
   for (std::string_view element : find_elements(text, "fp_rect")) {
-    if (std::optional<GeoSegment> rect = read_segment(element)) {
-      file_by_layer<GeoSegment>(element, *rect, &g.courtyard_rects,
-                                &g.fab_rects, nullptr);
+    std::string layer = element_layer(element);
+    if (layer == "F.SilkS" || technical_list(layer, g) != nullptr) {
+      read_other_graphic(element, layer, &g.silk_rects, g);
+    } else if (std::optional<GeoSegment> rect = read_segment(element)) {
+      file_by_layer<GeoSegment>(layer, *rect, &g.courtyard_rects, &g.fab_rects, nullptr);
     }
   }
   for (std::string_view element : find_elements(text, "fp_poly")) {
+    std::string layer = element_layer(element);
+    if (technical_list(layer, g) != nullptr) {
+      read_other_graphic(element, layer, nullptr, g);
+      continue;
+    }
     GeoPolyline polygon{xy_points(element)};
     if (!polygon.points.empty()) {
-      file_by_layer<GeoPolyline>(element, std::move(polygon), nullptr,
-                                 &g.fab_polys, &g.silk_polys);
+      file_by_layer<GeoPolyline>(layer, std::move(polygon), &g.courtyard_polys, &g.fab_polys,
+                                 &g.silk_polys);
     }
   }
   for (std::string_view element : find_elements(text, "fp_arc")) {
-    if (std::optional<GeoPolyline> arc = flatten_arc(element)) {
-      file_by_layer(element, std::move(*arc), &g.courtyard_arcs, &g.fab_arcs,
-                    &g.silk_arcs);
+    std::string layer = element_layer(element);
+    if (technical_list(layer, g) != nullptr) {
+      read_other_graphic(element, layer, nullptr, g);
+    } else if (std::optional<GeoPolyline> arc = flatten_arc(element)) {
+      file_by_layer(layer, std::move(*arc), &g.courtyard_arcs, &g.fab_arcs, &g.silk_arcs);
     }
   }
   for (std::string_view element : find_elements(text, "fp_circle")) {
-    if (std::optional<GeoCircle> circle = read_circle(element)) {
-      file_by_layer(element, *circle, &g.courtyard_circles, &g.fab_circles,
-                    &g.silk_circles);
+    std::string layer = element_layer(element);
+    if (technical_list(layer, g) != nullptr) {
+      read_other_graphic(element, layer, nullptr, g);
+    } else if (std::optional<GeoCircle> circle = read_circle(element)) {
+      file_by_layer(layer, *circle, &g.courtyard_circles, &g.fab_circles, &g.silk_circles);
     }
   }
+  for (std::string_view element : find_elements(text, "zone")) read_zone(element, g);
   return g;
+}
+
+bool has_front_copper(const GeoPad& pad) {
+  return !pad.has_layer_list || (pad.layers & kPadFrontCopper) != 0;
+}
+
+std::vector<GeoPoint> polygon_points(std::string_view element) {
+  std::vector<GeoPoint> points;
+  std::string_view pts = child_element(element, "pts");
+  for (const ElementChild& entry : child_elements(pts)) {
+    if (entry.keyword == "xy") {
+      if (std::optional<GeoPoint> p = find_point(xy_pattern(), entry.text)) points.push_back(*p);
+    } else if (entry.keyword == "arc") {
+      std::optional<GeoPolyline> arc = flatten_arc(entry.text);
+      if (!arc) continue;
+      auto first = arc->points.begin();
+      if (!points.empty() && points.back() == *first) ++first;
+      points.insert(points.end(), first, arc->points.end());
+    }
+  }
+  return points;
 }

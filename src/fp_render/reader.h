@@ -43,8 +43,15 @@ inline constexpr unsigned kChamferTopRight = 2;
 inline constexpr unsigned kChamferBottomRight = 4;
 inline constexpr unsigned kChamferBottomLeft = 8;
 
+// The layers a pad's `(layers …)` list names, as seen from the front
+// (bits of GeoPad::layers); "*." and "F&B." names count for the front.
+inline constexpr unsigned kPadFrontCopper = 1;
+inline constexpr unsigned kPadFrontPaste = 2;
+inline constexpr unsigned kPadFrontMask = 4;
+inline constexpr unsigned kPadFrontSilk = 8;
+
 struct GeoPad {
-  std::string number;  // without quotes; never empty
+  std::string number;  // without quotes; empty for an unnamed pad
   std::string kind;    // smd, thru_hole, np_thru_hole, connect or any word
   std::string shape;   // rect, roundrect, circle, oval or any word
   double x = 0;
@@ -54,6 +61,12 @@ struct GeoPad {
   double height = 0;
   double rratio = 0.25;  // corner radius as a fraction of the shorter side
   double drill = 0;      // first number of `drill`; 0 when absent or oval
+  // An oval drill `(drill oval W [H])`: its width and height (H = W when
+  // only one is written); 0 for a round drill.
+  double slot_width = 0;
+  double slot_height = 0;
+  bool has_layer_list = false;  // the pad has a `(layers …)` list
+  unsigned layers = 0;          // kPadFront… bits of that list
   // Trapezoid pads (`rect_delta`): the left side is longer than the right by
   // delta_x, the bottom side longer than the top by delta_y.
   double delta_x = 0;
@@ -92,9 +105,14 @@ struct GeoPolyline {
   bool operator==(const GeoPolyline&) const = default;
 };
 
+// A graphic on a front copper, mask or paste layer, in footprint
+// coordinates: the same kinds and fields as a custom pad's drawings.
+using GeoShape = PadPrimitive;
+
 // The drawable primitives of one footprint; each list keeps file order.
-// Only the front courtyard (F.CrtYd), fabrication (F.Fab) and silkscreen
-// (F.SilkS) layers are kept, and of those only the kinds listed here.
+// Of the graphics, only the front layers are kept: courtyard (F.CrtYd),
+// fabrication (F.Fab), silkscreen (F.SilkS), copper (F.Cu), mask (F.Mask)
+// and paste (F.Paste).
 struct FootprintGeometry {
   std::vector<GeoPad> pads;
   std::vector<GeoSegment> courtyard_lines;
@@ -110,12 +128,20 @@ struct FootprintGeometry {
   std::vector<GeoPolyline> silk_polys;
   std::vector<GeoPolyline> silk_arcs;
   std::vector<GeoCircle> silk_circles;
+  std::vector<GeoShape> silk_rects;
+  std::vector<GeoPolyline> courtyard_polys;
+  // Front copper graphics and copper zones (filled polygons).
+  std::vector<GeoShape> copper_shapes;
+  // Outlines of the rule areas (keep-out zones) on front copper.
+  std::vector<GeoPolyline> copper_keepouts;
+  std::vector<GeoShape> mask_shapes;
+  std::vector<GeoShape> paste_shapes;
   bool operator==(const FootprintGeometry&) const = default;
 };
 
-// Reads every pad and every front courtyard, fabrication and silkscreen
-// line, rectangle, polygon, arc and circle of `text`. Never fails: text that
-// is no footprint gives fourteen empty lists.
+// Reads every pad, numbered or not, every front graphic and every zone on
+// front copper of `text`. Never fails: text that is no footprint gives
+// empty lists.
 FootprintGeometry parse_footprint(std::string_view text);
 
 // Every element of `text` that begins with "(" + kind + " " (one space, no
@@ -138,6 +164,15 @@ std::string element_layer(std::string_view element);
 // just [start, end] when the arc has neither form or is degenerate.
 // Returns nullopt when `start` or `end` is missing. Every point is finite.
 std::optional<GeoPolyline> flatten_arc(std::string_view element);
+
+// True for a pad drawn as front copper: its layer list names F.Cu, *.Cu
+// or F&B.Cu, or it has no layer list at all.
+bool has_front_copper(const GeoPad& pad);
+
+// The points of a polygon element's `pts` list in order: each `xy` point,
+// and each `(arc (start …) (mid …) (end …))` entry flattened (its first
+// point left out when it repeats the point before it).
+std::vector<GeoPoint> polygon_points(std::string_view element);
 
 // The value of a number captured from footprint text (an optional minus sign
 // then digits and dots): nullopt when it is not one decimal number ("1.2.3",

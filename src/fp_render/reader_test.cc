@@ -227,8 +227,22 @@ TEST(FlattenArc, MissingEndsAndDegenerateInput) {
   }
 }
 
+// `pad` as read from an element with a layer list naming `layers`.
+GeoPad listing(GeoPad pad, unsigned layers) {
+  pad.has_layer_list = true;
+  pad.layers = layers;
+  return pad;
+}
+
+GeoPad slotted(GeoPad pad, double width, double height) {
+  pad.slot_width = width;
+  pad.slot_height = height;
+  return pad;
+}
+
 TEST(ParseFootprint, ReadsPadsInBothSyntaxes) {
-  GeoPad want{"1", "smd", "roundrect", 1, 2, 90, 1, 0.5, 0.25, 0};
+  GeoPad want = listing({"1", "smd", "roundrect", 1, 2, 90, 1, 0.5, 0.25, 0},
+                        kPadFrontCopper | kPadFrontPaste | kPadFrontMask);
   const char* texts[] = {
       "(pad \"1\" smd roundrect (at 1 2 90) (size 1 0.5) "
       "(layers \"F.Cu\" \"F.Paste\" \"F.Mask\") (roundrect_rratio 0.25))",
@@ -246,17 +260,27 @@ TEST(ParseFootprint, PadAttributeRules) {
     std::string text;
     std::optional<GeoPad> want;
   } cases[] = {
+      // Unnamed pads are read with an empty number.
       {"(pad \"\" np_thru_hole circle (at 0 0) (size 1 1) (drill 1))",
-       std::nullopt},
+       GeoPad{"", "np_thru_hole", "circle", 0, 0, 0, 1, 1, 0.25, 1}},
+      {"(pad \"\" smd rect (at 1 1) (size 2 1) (layers F.Paste))",
+       listing({"", "smd", "rect", 1, 1, 0, 2, 1, 0.25, 0}, kPadFrontPaste)},
+      {"(pad 7 smd rect (at 0 0) (size 1 1) (layers \"B.Cu\" \"B.Mask\" \"In1.Cu\"))",
+       listing({"7", "smd", "rect", 0, 0, 0, 1, 1, 0.25, 0}, 0)},
+      {"(pad 8 thru_hole rect (at 0 0) (size 1 1) (drill oval 0.6) (layers F&B.Cu *.Mask F.SilkS))",
+       slotted(listing({"8", "thru_hole", "rect", 0, 0, 0, 1, 1, 0.25, 0},
+                       kPadFrontCopper | kPadFrontMask | kPadFrontSilk),
+               0.6, 0.6)},
       {"(pad 1 smd rect (at 0 0))", std::nullopt},
       {"(pad 1 smd rect (size 1 1))", std::nullopt},
       {"(pad 1 smd (at 0 0) (size 1 1))", std::nullopt},
       {"(pad 2 thru_hole oval (at 1.5 -2) (size 2 3) (drill oval 1 2) "
        "(layers \"*.Cu\"))",
-       GeoPad{"2", "thru_hole", "oval", 1.5, -2, 0, 2, 3, 0.25, 0}},
+       slotted(listing({"2", "thru_hole", "oval", 1.5, -2, 0, 2, 3, 0.25, 0}, kPadFrontCopper), 1,
+               2)},
       {"(pad A1 thru_hole circle (at 0 0 45) (size 1.7 1.7) (drill 1.0) "
        "(layers \"B.Cu\" \"B.Mask\"))",
-       GeoPad{"A1", "thru_hole", "circle", 0, 0, 45, 1.7, 1.7, 0.25, 1.0}},
+       listing({"A1", "thru_hole", "circle", 0, 0, 45, 1.7, 1.7, 0.25, 1.0}, 0)},
       // Unreadable numbers read 0, an unreadable ratio keeps 0.25.
       {"(pad 3 smd roundrect (at 1.2.3 .) (size 1..0 2) (roundrect_rratio ..))",
        GeoPad{"3", "smd", "roundrect", 0, 0, 0, 0, 2, 0.25, 0}},
@@ -322,7 +346,45 @@ TEST(ParseFootprint, SortsGraphicsByKindAndLayer) {
             (std::vector<GeoCircle>{{0, 0, 1, true}, {0, 0, 2, false}}));
   EXPECT_EQ(g.silk_circles, (std::vector<GeoCircle>{{1, 1, 5, true}}));
   EXPECT_EQ(g.courtyard_circles, (std::vector<GeoCircle>{{0, 0, 3, false}}));
+  EXPECT_EQ(g.courtyard_polys, (std::vector<GeoPolyline>{{{{5, 5}}}}));
+  using Kind = GeoShape::Kind;
+  EXPECT_EQ(g.silk_rects, (std::vector<GeoShape>{{Kind::kRect, {{1, 2}, {3, 4}}, 0, 0, true}}));
+  EXPECT_EQ(g.copper_shapes, (std::vector<GeoShape>{{Kind::kLine, {{0, 0}, {4, 4}}, 0, 0, false}}));
   EXPECT_TRUE(g.pads.empty());
+}
+
+TEST(ParseFootprint, FrontCopperMaskPasteAndZones) {
+  const std::string text =
+      "(footprint \"X\"\n"
+      "  (fp_poly (pts (xy 0 0) (arc (start 1 0) (mid 1.7071 0.7071) (end 1 1.4142)) (xy 0 1))"
+      " (stroke (width 0.2)) (fill none) (layer \"F.Cu\"))\n"
+      "  (fp_rect (start 0 0) (end 1 1) (stroke (width 0.1)) (fill solid) (layer \"F.Mask\"))\n"
+      "  (fp_circle (center 0 0) (end 0.5 0) (layer \"F.Paste\") (fill yes))\n"
+      "  (fp_arc (start 0 0) (mid 1 1) (end 2 0) (stroke (width 0.3)) (layer \"B.Cu\"))\n"
+      "  (zone (net 0) (layer \"F.Cu\") (keepout (tracks not_allowed))\n"
+      "    (polygon (pts (xy 0 0) (xy 4 0) (xy 4 4))))\n"
+      "  (zone (net 1) (layers \"F.Cu\" \"B.Cu\") (polygon\n\t(pts (xy 1 1) (xy 2 2) (xy 1 2))))\n"
+      "  (zone (net 0) (layers \"B.Cu\" \"In1.Cu\") (polygon (pts (xy 0 0) (xy 1 1) (xy 0 1))))\n"
+      ")\n";
+  FootprintGeometry g = parse_footprint(text);
+  ASSERT_EQ(g.copper_shapes.size(), 2u);
+  const GeoShape& poly = g.copper_shapes[0];
+  EXPECT_EQ(poly.kind, GeoShape::Kind::kPolygon);
+  EXPECT_FALSE(poly.filled);
+  EXPECT_EQ(poly.width, 0.2);
+  // The arc entry is flattened between the two xy points, its first point
+  // not repeated.
+  ASSERT_GT(poly.points.size(), 4u);
+  EXPECT_EQ(poly.points[1], (GeoPoint{1, 0}));
+  EXPECT_NEAR(poly.points[poly.points.size() - 2].y, 1.4142, 1e-3);
+  EXPECT_EQ(poly.points.back(), (GeoPoint{0, 1}));
+  EXPECT_EQ(g.copper_shapes[1].points, (std::vector<GeoPoint>{{1, 1}, {2, 2}, {1, 2}}));
+  EXPECT_TRUE(g.copper_shapes[1].filled);
+  EXPECT_EQ(g.copper_keepouts, (std::vector<GeoPolyline>{{{{0, 0}, {4, 0}, {4, 4}}}}));
+  ASSERT_EQ(g.mask_shapes.size(), 1u);
+  EXPECT_TRUE(g.mask_shapes[0].filled);
+  ASSERT_EQ(g.paste_shapes.size(), 1u);
+  EXPECT_EQ(g.paste_shapes[0].radius, 0.5);
 }
 
 TEST(ParseFootprint, NonFootprintTextGivesEmptyGeometry) {
@@ -340,7 +402,7 @@ TEST(FootprintPatterns, WidenedClassesCompile) {
       &rratio_pattern(), &layer_pattern(),     &start_end_pattern(),
       &pad_header_pattern(), &xy_pattern(),    &start_pattern(),
       &end_pattern(),   &mid_pattern(),        &angle_pattern(),
-      &center_pattern()};
+      &center_pattern(), &unnamed_pad_header_pattern(), &oval_drill_pattern()};
   for (const TextPattern* pattern : all) {
     for (TextPattern::Form form : {TextPattern::kAscii, TextPattern::kUnicode}) {
       const RE2& re = pattern->compiled(form);

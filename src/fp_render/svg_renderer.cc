@@ -4,8 +4,10 @@
 #include <cmath>
 #include <optional>
 
+#include "fp_render/exposed_pad.h"
 #include "fp_render/number_format.h"
 #include "fp_render/pad_markup.h"
+#include "fp_render/shape_markup.h"
 #include "fp_render/thermal_vias.h"
 
 namespace {
@@ -17,6 +19,30 @@ constexpr std::string_view kSilkStroke =
     R"(stroke="#00cccc" stroke-width="0.12" stroke-linecap="round")";
 constexpr std::string_view kCopperPaint =
     R"(fill="#C83434" stroke="#ef5350" stroke-width="0.04")";
+constexpr ShapePaint kCopperShapes{"#C83434", ""};
+constexpr ShapePaint kSilkShapes{"#00cccc", ""};
+constexpr ShapePaint kMaskShapes{"#c77dff", R"( fill-opacity="0.25" stroke-opacity="0.8")"};
+// Holes without a number are drawn at their true size: round, or a slot.
+constexpr ShapePaint kHolePaint{"#0d1117", R"( stroke="#666" stroke-width="0.05")"};
+
+bool is_through_hole(const GeoPad& pad) {
+  return pad.kind == "thru_hole" || pad.kind == "np_thru_hole";
+}
+
+// Pads the front view shows: front copper, front paste, mask or silkscreen,
+// or a hole through the board.
+bool in_front_view(const GeoPad& pad) {
+  return has_front_copper(pad) || is_through_hole(pad) ||
+         (pad.layers & (kPadFrontPaste | kPadFrontMask | kPadFrontSilk)) != 0;
+}
+
+// Pads drawn as copper: front copper, except holes without a number, which
+// are only holes.
+bool drawn_as_copper(const GeoPad& pad) {
+  return has_front_copper(pad) && !(pad.number.empty() && pad.kind == "np_thru_hole");
+}
+
+bool has_label(const GeoPad& pad) { return !pad.number.empty() && has_front_copper(pad); }
 
 void append_path_data(std::string& out, const std::vector<GeoPoint>& points,
                       bool closed) {
@@ -60,6 +86,12 @@ class Bounds {
       add_box(c.cx - c.r, c.cy - c.r, c.cx + c.r, c.cy + c.r);
     }
   }
+  void add_shapes(const std::vector<GeoShape>& shapes) {
+    for (const GeoShape& s : shapes) {
+      double r = s.kind == GeoShape::Kind::kCircle ? s.radius : 0;
+      for (const GeoPoint& p : s.points) add_box(p.x - r, p.y - r, p.x + r, p.y + r);
+    }
+  }
   GeoPoint min() const { return any_ ? min_ : GeoPoint{-5, -5}; }
   GeoPoint max() const { return any_ ? max_ : GeoPoint{5, 5}; }
 
@@ -72,9 +104,15 @@ class Bounds {
 Bounds drawing_bounds(const FootprintGeometry& g) {
   Bounds b;
   for (const GeoPad& p : g.pads) {
+    if (!in_front_view(p)) continue;
     b.add_box(p.x - p.width / 2, p.y - p.height / 2, p.x + p.width / 2,
               p.y + p.height / 2);
     shaped_pad_extent(p, [&b](double x, double y) { b.add(x, y); });
+  }
+  b.add_lines(g.courtyard_polys);
+  b.add_lines(g.copper_keepouts);
+  for (const auto* list : {&g.silk_rects, &g.copper_shapes, &g.mask_shapes, &g.paste_shapes}) {
+    b.add_shapes(*list);
   }
   for (const auto* list : {&g.courtyard_lines, &g.fab_lines, &g.silk_lines,
                            &g.courtyard_rects, &g.fab_rects}) {
@@ -168,6 +206,7 @@ void courtyard_group(std::string& out, const FootprintGeometry& g) {
   for (const GeoCircle& c : g.courtyard_circles) {
     circle(out, c, "none", kCourtyardStroke);
   }
+  for (const GeoPolyline& p : g.courtyard_polys) path(out, p, true, paint);
   out += "</g>";
 }
 
@@ -186,43 +225,20 @@ void fab_group(std::string& out, const FootprintGeometry& g) {
 
 void pad_shape(std::string& out, const GeoPad& pad) {
   if (append_shaped_pad(out, pad)) return;
-  double hw = pad.width * 0.5;
-  double hh = pad.height * 0.5;
-  if (pad.shape == "circle") {
-    out += "<circle";
-    append_mm_attr(out, "cx", pad.x);
-    append_mm_attr(out, "cy", pad.y);
-    append_mm_attr(out, "r", std::min(hw, hh));
-  } else {
-    out += "<rect";
-    append_mm_attr(out, "x", pad.x - hw);
-    append_mm_attr(out, "y", pad.y - hh);
-    append_mm_attr(out, "width", pad.width);
-    append_mm_attr(out, "height", pad.height);
-    if (pad.shape == "oval") append_mm_attr(out, "rx", std::min(hw, hh));
-    if (pad.shape == "roundrect") {
-      append_mm_attr(out, "rx", std::min(hw, hh) * pad.rratio * 2);
-    }
-  }
-  out += ' ';
-  out += kCopperPaint;
-  out += "/>";
+  append_basic_pad_shape(out, pad, kCopperPaint);
 }
 
+// Numbered pads carry data-pad, which pages count and hover as pads; a pad
+// without a number carries only its shape, size and mount.
 void pad_group(std::string& out, const GeoPad& pad) {
   out += "<g";
-  if (std::fabs(pad.rotation) > 0.01) {
-    out += R"( transform="rotate()";
-    append_mm(out, -pad.rotation);
-    out += ' ';
-    append_mm(out, pad.x);
-    out += ' ';
-    append_mm(out, pad.y);
-    out += ")\"";
+  append_pad_turn(out, pad);
+  if (!pad.number.empty()) {
+    out += R"( data-pad=")";
+    out += xml_escape(pad.number);
+    out += '"';
   }
-  out += R"( data-pad=")";
-  out += xml_escape(pad.number);
-  out += R"(" data-shape=")";
+  out += R"( data-shape=")";
   out += xml_escape(pad.shape);
   out += R"(" data-size=")";
   append_mm(out, pad.width);
@@ -237,26 +253,26 @@ void pad_group(std::string& out, const GeoPad& pad) {
 
 void copper_group(std::string& out, const FootprintGeometry& g) {
   open_group(out, "copper");
-  for (const GeoPad& pad : g.pads) pad_group(out, pad);
+  for (const GeoPad& pad : g.pads) {
+    if (drawn_as_copper(pad)) pad_group(out, pad);
+  }
+  for (const GeoShape& s : g.copper_shapes) append_shape(out, s, kCopperShapes, 0.05);
+  for (const GeoPolyline& k : g.copper_keepouts) {
+    path(out, k, true,
+         R"(fill="none" stroke="#C83434" stroke-width="0.05" stroke-dasharray="0.3,0.15")");
+  }
   out += "</g>";
 }
 
-// The largest heat-sink pad; among equal areas the last one.
-const GeoPad* heatsink_choice(const std::vector<GeoPad>& pads) {
-  const GeoPad* choice = nullptr;
-  for (const GeoPad& pad : pads) {
-    if (!is_heatsink_pad(pad)) continue;
-    if (choice == nullptr ||
-        !(choice->width * choice->height > pad.width * pad.height)) {
-      choice = &pad;
-    }
-  }
-  return choice;
+// The pad that shows the invented via grid, if any.
+const GeoPad* heatsink_choice(const FootprintGeometry& g) {
+  ExposedPad exposed = find_exposed_pad(g);
+  return exposed.invents_vias() ? exposed.pad : nullptr;
 }
 
-void heatsink_group(std::string& out, const FootprintGeometry& g) {
+void heatsink_group(std::string& out, const GeoPad* pad) {
   open_group(out, "heatsink");
-  if (const GeoPad* pad = heatsink_choice(g.pads)) {
+  if (pad != nullptr) {
     for (const GeoPoint& via :
          thermal_via_centres(pad->x, pad->y, pad->width, pad->height)) {
       out += "<circle";
@@ -272,10 +288,31 @@ void heatsink_group(std::string& out, const FootprintGeometry& g) {
   out += "</g>";
 }
 
+// A hole of a pad without a number: the drill's own size and shape, or the
+// pad's when no drill is written.
+void true_hole(std::string& out, const GeoPad& pad) {
+  GeoPad hole = pad;
+  hole.shape = "circle";
+  if (pad.drill > 0) {
+    hole.width = hole.height = pad.drill;
+  } else if (pad.slot_width > 0) {
+    hole.width = pad.slot_width;
+    hole.height = pad.slot_height;
+    hole.shape = "oval";
+  } else {
+    hole.shape = pad.shape == "circle" ? "circle" : "oval";
+  }
+  append_pad_outline(out, hole, kHolePaint);
+}
+
 void drill_group(std::string& out, const FootprintGeometry& g) {
   open_group(out, "drill");
   for (const GeoPad& pad : g.pads) {
-    if (pad.kind != "thru_hole" && pad.kind != "np_thru_hole") continue;
+    if (!is_through_hole(pad)) continue;
+    if (pad.number.empty()) {
+      true_hole(out, pad);
+      continue;
+    }
     double d = pad.drill > 0 ? pad.drill
                              : std::min(pad.width * 0.5, pad.height * 0.5);
     out += "<circle";
@@ -300,12 +337,40 @@ void silk_group(std::string& out, const FootprintGeometry& g) {
     circle(out, c, c.filled ? "#00cccc" : "none",
            R"(stroke="#00cccc" stroke-width="0.12")");
   }
+  for (const GeoShape& r : g.silk_rects) append_shape(out, r, kSilkShapes, 0.12);
+  for (const GeoPad& pad : g.pads) {
+    if (!has_front_copper(pad) && (pad.layers & kPadFrontSilk) != 0) {
+      append_pad_outline(out, pad, kSilkShapes);
+    }
+  }
+  out += "</g>";
+}
+
+// Mask openings that are not simply those of copper pads: pads that open
+// the mask without front copper, and mask graphics. Written only when there
+// is one, as a group of its own.
+void mask_group(std::string& out, const FootprintGeometry& g) {
+  size_t start = out.size();
+  // Above the copper, so it must let the pointer through to the pads.
+  out += R"(<g class="tovik-layer-mask" style="pointer-events:none">)";
+  size_t empty = out.size();
+  for (const GeoPad& pad : g.pads) {
+    if (!has_front_copper(pad) && (pad.layers & kPadFrontMask) != 0) {
+      append_pad_outline(out, pad, kMaskShapes);
+    }
+  }
+  for (const GeoShape& s : g.mask_shapes) append_shape(out, s, kMaskShapes, 0.05);
+  if (out.size() == empty) {
+    out.resize(start);
+    return;
+  }
   out += "</g>";
 }
 
 void padnum_group(std::string& out, const FootprintGeometry& g) {
   open_group(out, "padnum");
   for (const GeoPad& pad : g.pads) {
+    if (!has_label(pad)) continue;
     double font_size = std::min(pad.width, pad.height) * 0.42;
     if (!(font_size > 0.12)) continue;
     out += "<text";
@@ -323,7 +388,7 @@ void padnum_group(std::string& out, const FootprintGeometry& g) {
 // At least the document's length for every library footprint and at most
 // about three times it, so that large drawings are not copied while they
 // grow.
-size_t estimated_size(const FootprintGeometry& g) {
+size_t estimated_size(const FootprintGeometry& g, const GeoPad* grid_pad) {
   size_t size = 512 + 480 * g.pads.size();
   for (const auto* list : {&g.courtyard_lines, &g.courtyard_rects,
                            &g.fab_lines, &g.fab_rects, &g.silk_lines}) {
@@ -337,7 +402,10 @@ size_t estimated_size(const FootprintGeometry& g) {
                            &g.silk_polys, &g.silk_arcs}) {
     for (const GeoPolyline& line : *list) size += 110 + 18 * line.points.size();
   }
-  if (const GeoPad* pad = heatsink_choice(g.pads)) {
+  for (const auto* list : {&g.silk_rects, &g.copper_shapes, &g.mask_shapes}) {
+    for (const GeoShape& s : *list) size += 160 + 18 * s.points.size();
+  }
+  if (const GeoPad* pad = grid_pad) {
     size += 190 * static_cast<size_t>(via_count(pad->width)) *
             static_cast<size_t>(via_count(pad->height));
   }
@@ -373,14 +441,16 @@ std::string path_data(const std::vector<GeoPoint>& points, bool closed) {
 
 std::string render_svg(const FootprintGeometry& geometry) {
   std::string out;
-  out.reserve(estimated_size(geometry));
+  const GeoPad* grid_pad = heatsink_choice(geometry);
+  out.reserve(estimated_size(geometry, grid_pad));
   open_document(out, drawing_bounds(geometry));
   courtyard_group(out, geometry);
   fab_group(out, geometry);
   copper_group(out, geometry);
-  heatsink_group(out, geometry);
+  heatsink_group(out, grid_pad);
   drill_group(out, geometry);
   silk_group(out, geometry);
+  mask_group(out, geometry);
   padnum_group(out, geometry);
   out += "</svg>";
   return out;

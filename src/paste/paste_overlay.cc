@@ -6,15 +6,16 @@
 #include <cstdint>
 #include <numbers>
 
-#include "fp_render/footprint_patterns.h"
+#include "fp_render/exposed_pad.h"
 #include "fp_render/number_format.h"
 #include "fp_render/reader.h"
+#include "fp_render/svg_renderer.h"
 #include "paste/via_keep_out.h"
 
 namespace {
 
 constexpr double kDotPitch = 0.45;
-constexpr double kDotRadius = 0.15;
+constexpr double kDotRadius = kPasteDotRadius;
 constexpr double kEdgeAllowance1 = 0.12;
 constexpr double kEdgeAllowance2 = 0.3;
 
@@ -25,8 +26,6 @@ constexpr double kEdgeAllowance2 = 0.3;
 // anywhere near this.
 constexpr uint64_t kMaxSkippedDots = 1'000'000;
 
-double number_or_zero(std::string_view text) { return read_number(text).value_or(0.0); }
-
 // floor(max(side - allowances, 0) / pitch), clamped into the 32-bit range.
 int64_t dot_steps(double side) {
   double f = std::floor(std::max(side - kEdgeAllowance1 - kEdgeAllowance2, 0.0) / kDotPitch);
@@ -34,7 +33,15 @@ int64_t dot_steps(double side) {
   return static_cast<int64_t>(std::clamp(f, double(INT32_MIN), double(INT32_MAX)));
 }
 
+void append_graphic_outline(std::string& out, const PasteAperture& a) {
+  out += "<path d=\"";
+  out += path_data(a.outline, a.closed);
+  out += "\" fill=\"none\" stroke=\"#8aa0b8\" stroke-width=\"0.03\" "
+         "stroke-dasharray=\"0.12 0.08\" opacity=\"0.7\"/>";
+}
+
 void append_outline(std::string& out, const PasteAperture& a) {
+  if (!a.outline.empty()) return append_graphic_outline(out, a);
   out += "<rect x=\"";
   append_mm(out, a.x - a.width / 2);
   out += "\" y=\"";
@@ -64,16 +71,39 @@ void append_dot(std::string& out, double x, double y) {
   out += "\" fill=\"#37c8a6\" opacity=\"0.92\"/>";
 }
 
+// Point tests against graphic outlines and the footprint's own vias cost
+// one step per point or via; a crafted outline of a million points gets
+// this many steps in all.
+constexpr uint64_t kMaxTestSteps = 50'000'000;
+
 struct DotBudget {
   size_t drawn = 0;
   uint64_t skipped = 0;
-  bool exhausted() const { return drawn >= kMaxPasteDots || skipped >= kMaxSkippedDots; }
+  uint64_t steps = 0;
+  bool exhausted() const {
+    return drawn >= kMaxPasteDots || skipped >= kMaxSkippedDots || steps >= kMaxTestSteps;
+  }
 };
 
+// Even-odd rule: true when (x, y) lies inside the closed outline.
+bool inside_outline(const std::vector<GeoPoint>& outline, double x, double y) {
+  bool inside = false;
+  for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+    const GeoPoint& a = outline[i];
+    const GeoPoint& b = outline[j];
+    if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) {
+      inside = !inside;
+    }
+  }
+  return inside;
+}
+
 // Lays the dot grid of one aperture, rotated with the pad (the same sense as
-// the copper drawing), column by column.
-void append_dots(std::string& out, const PasteAperture& a, const ThermalViaGrid& vias,
+// the copper drawing), column by column; over a graphic's extent, only the
+// dots inside its outline.
+void append_dots(std::string& out, const PasteAperture& a, const PasteKeepOut& vias,
                  DotBudget& budget) {
+  if (!a.closed) return;
   const int64_t fx = dot_steps(a.width), fy = dot_steps(a.height);
   const double hx = double(fx) * kDotPitch * 0.5, hy = double(fy) * kDotPitch * 0.5;
   const double theta = -a.rotation * (std::numbers::pi / 180.0);
@@ -83,7 +113,8 @@ void append_dots(std::string& out, const PasteAperture& a, const ThermalViaGrid&
       if (budget.exhausted()) return;
       double u = double(i) * kDotPitch - hx, v = double(j) * kDotPitch - hy;
       double px = a.x + c * u - s * v, py = a.y + s * u + c * v;
-      if (vias.near_via(px, py)) {
+      budget.steps += a.outline.size() + vias.vias.size();
+      if ((!a.outline.empty() && !inside_outline(a.outline, px, py)) || vias.near_via(px, py)) {
         ++budget.skipped;
         continue;
       }
@@ -93,31 +124,86 @@ void append_dots(std::string& out, const PasteAperture& a, const ThermalViaGrid&
   }
 }
 
+// A paste graphic as an aperture over its extent: circles as polygons of
+// 36 sides, lines and arcs as open outlines that get no dots.
+PasteAperture graphic_aperture(const GeoShape& shape) {
+  using Kind = GeoShape::Kind;
+  PasteAperture a;
+  a.closed = shape.kind != Kind::kLine && shape.kind != Kind::kArc;
+  if (shape.kind == Kind::kRect) {
+    const GeoPoint p = shape.points[0], q = shape.points[1];
+    a.outline = {p, {q.x, p.y}, q, {p.x, q.y}};
+  } else if (shape.kind == Kind::kCircle) {
+    for (int i = 0; i < 36; ++i) {
+      double angle = i * std::numbers::pi / 18;
+      a.outline.push_back({shape.points[0].x + shape.radius * std::cos(angle),
+                           shape.points[0].y + shape.radius * std::sin(angle)});
+    }
+  } else {
+    a.outline = shape.points;
+  }
+  double lx = a.outline[0].x, hx = lx, ly = a.outline[0].y, hy = ly;
+  for (const GeoPoint& p : a.outline) {
+    lx = std::min(lx, p.x), hx = std::max(hx, p.x);
+    ly = std::min(ly, p.y), hy = std::max(hy, p.y);
+  }
+  a.x = (lx + hx) / 2, a.y = (ly + hy) / 2, a.width = hx - lx, a.height = hy - ly;
+  return a;
+}
+
 }  // namespace
 
-std::vector<PasteAperture> find_paste_apertures(std::string_view text) {
-  std::vector<PasteAperture> apertures;
-  for (std::string_view pad : find_elements(text, "pad")) {
-    if (pad.find(" smd ") == std::string_view::npos) continue;
-    PatternMatch at, size;
-    if (!search(at_pattern(), pad, at) || !search(size_pattern(), pad, size)) continue;
-    PasteAperture a;
-    a.x = number_or_zero(at.text(1));
-    a.y = number_or_zero(at.text(2));
-    a.rotation = at.took_part(3) ? number_or_zero(at.text(3)) : 0.0;
-    a.width = number_or_zero(size.text(1));
-    a.height = number_or_zero(size.text(2));
-    if (!(a.width > 0 && a.height > 0)) continue;
-    bool has_paste = pad.find("F.Paste") != std::string_view::npos;
-    bool has_layers = pad.find("(layers") != std::string_view::npos;
-    if (has_paste || !has_layers || is_heatsink_sized(a.width, a.height)) {
-      apertures.push_back(a);
+PastePlan plan_paste(const FootprintGeometry& g) {
+  PastePlan plan;
+  const ExposedPad exposed = find_exposed_pad(g);
+  const std::vector<GeoPoint> windows = exposed.pad != nullptr ? paste_window_centres(g)
+                                                               : std::vector<GeoPoint>{};
+  size_t exposed_checked = 0;
+  // An exposed pad that prints no paste of its own gets one aperture of
+  // its size, unless the footprint places paste windows inside it.
+  auto without_windows = [&](const GeoPad& pad) {
+    // Crafted files may hold thousands of such pads; the windows of the
+    // first ones decide, and later ones count as having none.
+    if (windows.empty() || ++exposed_checked > kMaxOwnVias) return true;
+    for (const GeoPoint& w : windows) {
+      if (inside_pad(pad, w)) return false;
     }
+    return true;
+  };
+  for (const GeoPad& pad : g.pads) {
+    if (!(pad.width > 0 && pad.height > 0)) continue;
+    bool paste = (pad.layers & kPadFrontPaste) != 0;
+    bool keep = false;
+    if (!has_front_copper(pad)) {
+      keep = paste;
+    } else if (pad.kind == "smd") {
+      keep = paste || !pad.has_layer_list ||
+             (is_heatsink_sized(pad.width, pad.height) && without_windows(pad));
+    }
+    if (keep) plan.apertures.push_back({pad.x, pad.y, pad.width, pad.height, pad.rotation});
   }
-  return apertures;
+  for (const GeoShape& shape : g.paste_shapes) plan.apertures.push_back(graphic_aperture(shape));
+  if (exposed.invents_vias()) {
+    const GeoPad& pad = *exposed.pad;
+    plan.keep_out.grid = thermal_grid(pad.x, pad.y, pad.width, pad.height);
+  }
+  // Dots never land on the hole of a via the footprint places in a pad.
+  plan.keep_out.vias = vias_in_pads(g);
+  return plan;
+}
+
+PastePlan plan_paste(std::string_view text) { return plan_paste(parse_footprint(text)); }
+
+std::vector<PasteAperture> find_paste_apertures(std::string_view text) {
+  return plan_paste(text).apertures;
 }
 
 PasteOverlay render_paste_overlay(const std::vector<PasteAperture>& apertures) {
+  return render_paste_overlay(PastePlan{apertures, {thermal_vias_for(apertures), {}}});
+}
+
+PasteOverlay render_paste_overlay(const PastePlan& plan) {
+  const std::vector<PasteAperture>& apertures = plan.apertures;
   PasteOverlay overlay;
   // Room for every outline and the dots up front: large outputs then grow
   // without copies.
@@ -125,11 +211,10 @@ PasteOverlay render_paste_overlay(const std::vector<PasteAperture>& apertures) {
   overlay.dots.reserve(64 + std::min(apertures.size() * 8, kMaxPasteDots) * 88);
   overlay.apertures = "<g class=\"tovik-layer-paste-apertures\">";
   overlay.dots = "<g class=\"tovik-layer-paste-dots\">";
-  const ThermalViaGrid vias = thermal_vias_for(apertures);
   DotBudget budget;
   for (const PasteAperture& a : apertures) {
     append_outline(overlay.apertures, a);
-    append_dots(overlay.dots, a, vias, budget);
+    append_dots(overlay.dots, a, plan.keep_out, budget);
   }
   overlay.apertures += "</g>";
   overlay.dots += "</g>";

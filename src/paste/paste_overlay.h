@@ -11,15 +11,9 @@
 #include <string_view>
 #include <vector>
 
-// One SMD pad that prints paste. Millimetres and degrees as written.
-struct PasteAperture {
-  double x = 0;  // pad centre, the first two numbers of `at`
-  double y = 0;
-  double width = 0;  // the two numbers of `size`
-  double height = 0;
-  double rotation = 0;  // the optional third number of `at`, else 0
-  bool operator==(const PasteAperture&) const = default;
-};
+#include "fp_render/reader.h"
+#include "paste/paste_aperture.h"
+#include "paste/via_keep_out.h"
 
 struct PasteOverlay {
   std::string apertures;  // the whole <g class="tovik-layer-paste-apertures"> group
@@ -30,16 +24,39 @@ struct PasteOverlay {
 // Bounds the overlay of footprints with hundreds of pads.
 inline constexpr size_t kMaxPasteDots = 600;
 
-// The paste apertures of footprint `text`, in file order: every "(pad "
-// element containing " smd " with readable `at` and `size`, a positive width
-// and height, and either "F.Paste" in it, no "(layers" list at all, or the
-// size of an exposed heat-sink pad (shorter side at least 1.8 mm, side ratio
-// 0.6 to 1.67). Never fails.
+// The apertures of a footprint and the vias their dots keep clear of.
+struct PastePlan {
+  std::vector<PasteAperture> apertures;
+  PasteKeepOut keep_out;
+};
+
+// The paste apertures of a footprint, pads first in file order, then the
+// paste graphics:
+// - every smd pad with front copper, a positive width and height, and
+//   front paste in its layer list, or no layer list at all, or the size of
+//   an exposed heat-sink pad (shorter side at least 1.8 mm, side ratio 0.6
+//   to 1.67) while no paste window of the footprint lies inside it;
+// - every pad of positive size with front paste and no front copper (a
+//   paste window);
+// - every graphic on F.Paste, as its outline.
+// The keep-out is the via grid the drawing invents on its exposed pad, or
+// that pad's own vias (see fp_render/exposed_pad.h). Never fails.
+PastePlan plan_paste(const FootprintGeometry& geometry);
+
+// plan_paste of the footprint reader's reading of `text`.
+PastePlan plan_paste(std::string_view text);
+
+// The apertures of plan_paste(text).
 std::vector<PasteAperture> find_paste_apertures(std::string_view text);
 
-// The two groups for `apertures`: one dashed outline per aperture (always,
-// also past the dot limit) and a 0.45 mm grid of dots over each aperture,
-// leaving out dots closer than 0.55 mm to a thermal via of the largest
-// heat-sink-sized aperture, and stopping at kMaxPasteDots dots. Never fails;
-// no number in the output is NaN or infinite.
+// The two groups for `plan`: one dashed outline per aperture (always, also
+// past the dot limit) and a 0.45 mm grid of dots over each aperture
+// (inside the outline of a graphic one, none along a line or an arc),
+// leaving out dots closer than 0.55 mm to a via of the keep-out, and
+// stopping at kMaxPasteDots dots. Never fails; no number in the output is
+// NaN or infinite.
+PasteOverlay render_paste_overlay(const PastePlan& plan);
+
+// The same for a bare aperture list, whose largest heat-sink-sized
+// aperture is taken to carry the invented via grid.
 PasteOverlay render_paste_overlay(const std::vector<PasteAperture>& apertures);

@@ -73,8 +73,8 @@ TEST(FindPasteAperturesTest, WhichPadsPrintPaste) {
       {"negative width", "(pad 1 smd rect (at 0 0) (size -1 1) (layers F.Paste))", {}},
       {"unreadable number reads as 0",
        "(pad 1 smd rect (at 1.2.3 4) (size 1 1) (layers F.Paste))", {{0, 4, 1, 1, 0}}},
-      {"smd needs a space on both sides", "(pad 1 smd\trect (at 0 0) (size 1 1) (layers F.Paste))",
-       {}},
+      {"the mount word is read from the header", "(pad 1 smd\trect (at 0 0) (size 1 1) (layers F.Paste))",
+       {{0, 0, 1, 1, 0}}},
       {"keyword needs one space", "(pad\t1 smd rect (at 0 0) (size 1 1) (layers F.Paste))", {}},
       {"unclosed pad", "(pad 1 smd rect (at 0 0) (size 1 1) (layers F.Paste)", {}},
       {"file order",
@@ -87,7 +87,7 @@ TEST(FindPasteAperturesTest, WhichPadsPrintPaste) {
 }
 
 TEST(RenderPasteOverlayTest, NoAperturesGivesEmptyGroups) {
-  PasteOverlay overlay = render_paste_overlay({});
+  PasteOverlay overlay = render_paste_overlay(std::vector<PasteAperture>{});
   EXPECT_EQ(overlay.apertures, kAperturesOpen + "</g>");
   EXPECT_EQ(overlay.dots, kDotsOpen + "</g>");
   EXPECT_EQ(overlay.dot_count, 0u);

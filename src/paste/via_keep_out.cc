@@ -31,17 +31,30 @@ bool ThermalViaGrid::near_via(double x, double y) const {
   return false;
 }
 
+bool PasteKeepOut::near_via(double x, double y) const {
+  if (grid.near_via(x, y)) return true;
+  for (const GeoCircle& hole : vias) {
+    double dx = x - hole.cx, dy = y - hole.cy;
+    if (std::sqrt(dx * dx + dy * dy) < hole.r + kPasteDotRadius) return true;
+  }
+  return false;
+}
+
+ThermalViaGrid thermal_grid(double x, double y, double width, double height) {
+  ThermalViaGrid grid;
+  grid.nx = via_count(width);
+  grid.ny = via_count(height);
+  grid.x0 = x - double(grid.nx - 1) * kViaPitch * 0.5;
+  grid.y0 = y - double(grid.ny - 1) * kViaPitch * 0.5;
+  return grid;
+}
+
 ThermalViaGrid thermal_vias_for(const std::vector<PasteAperture>& apertures) {
   const PasteAperture* chosen = nullptr;
   for (const PasteAperture& a : apertures) {
-    if (!is_heatsink_sized(a.width, a.height)) continue;
+    if (!a.outline.empty() || !is_heatsink_sized(a.width, a.height)) continue;
     if (chosen == nullptr || chosen->width * chosen->height <= a.width * a.height) chosen = &a;
   }
   if (chosen == nullptr) return {};
-  ThermalViaGrid grid;
-  grid.nx = via_count(chosen->width);
-  grid.ny = via_count(chosen->height);
-  grid.x0 = chosen->x - double(grid.nx - 1) * kViaPitch * 0.5;
-  grid.y0 = chosen->y - double(grid.ny - 1) * kViaPitch * 0.5;
-  return grid;
+  return thermal_grid(chosen->x, chosen->y, chosen->width, chosen->height);
 }

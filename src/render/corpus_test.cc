@@ -14,6 +14,7 @@
 
 #include "fp_render/reader.h"
 #include "render/drawn_elements_test_util.h"
+#include <iterator>
 #include "render/pipeline.h"
 #include "render/svg_check_test_util.h"
 
@@ -80,63 +81,100 @@ std::string read_file(const fs::path& path) {
   return out.str();
 }
 
-TEST(DrawnElementsTest, CountsWhatTheRendererDraws) {
+TEST(FrontViewTest, CountsWhatKiCadShowsFromTheFront) {
   const char* const text =
       "(footprint \"x\" (layer \"F.Cu\")\n"
       "\t(property \"Reference\" \"(fp_line )\" (at 0 0))\n"
       "\t(fp_line\n\t\t(start 0 0)\n\t\t(end 1 0)\n\t\t(layer \"F.SilkS\"))\n"
-      "\t(fp_line (start 0 0) (stroke (width 1)) (end 1 0) (layer \"F.SilkS\"))\n"
       "\t(fp_line (start 0 0) (end 1 0) (layer \"F.Cu\"))\n"
+      "\t(fp_line (start 0 0) (end 1 0) (layer \"B.Cu\"))\n"
       "\t(fp_rect (start 0 0) (end 1 1) (layer \"F.SilkS\"))\n"
-      "\t(fp_rect (start 0 0) (end 1 1) (layer \"F.CrtYd\"))\n"
-      "\t(fp_poly (pts (xy 0 0) (xy 1 1)) (layer \"F.Fab\"))\n"
       "\t(fp_poly (pts (xy 0 0)) (layer \"F.CrtYd\"))\n"
-      "\t(fp_arc (start 0 0) (mid 1 1) (end 2 0) (layer \"F.Fab\"))\n"
-      "\t(fp_circle (center 0 0) (end 1 0) (layer F.SilkS))\n"
-      "\t(pad \"1\" smd rect (at 0 0) (size 1 1) (layers \"F.Cu\"))\n"
-      "\t(pad \"\" np_thru_hole circle (at 0 0) (size 1 1) (drill 1))\n"
-      "\t(pad 2 smd rect (at 0 0) (layers F.Cu))\n"
+      "\t(fp_circle (center 0 0) (end 1 0) (layer F.Paste))\n"
+      "\t(fp_arc (start 0 0) (end 1 0) (layer \"Dwgs.User\"))\n"
+      "\t(zone (layers \"F.Cu\" \"B.Cu\") (polygon (pts (xy 0 0) (xy 1 1) (xy 0 1))))\n"
+      "\t(pad \"1\" smd rect (at 0 0) (size 1 1) (layers \"F.Cu\" \"F.Paste\"))\n"
+      "\t(pad \"2\" smd rect (at 0 0) (size 1 1) (layers \"B.Cu\" \"B.Paste\"))\n"
+      "\t(pad \"3\" smd rect (at 0 0) (size 1 1) (layers F.Paste))\n"
+      "\t(pad \"\" np_thru_hole oval (at 0 0) (size 1 2) (drill oval 1 2) (layers *.Cu *.Mask))\n"
+      "\t(pad \"\" thru_hole circle (at 5 0) (size 2 2) (drill 1) (layers *.Cu *.Mask))\n"
+      "\t(pad \"\" smd rect (at 0 0 90) (size 1 1) (layers F.Mask))\n"
+      "\t(pad 4 smd rect (at 0 0) (layers F.Cu))\n"
       ")";
-  std::optional<DrawnCounts> c = count_drawn_elements(text);
-  ASSERT_TRUE(c.has_value());
-  EXPECT_EQ(c->lines, 1u);
-  EXPECT_EQ(c->rects, 1u);
-  EXPECT_EQ(c->polys, 1u);
-  EXPECT_EQ(c->arcs, 1u);
-  EXPECT_EQ(c->circles, 1u);
-  EXPECT_EQ(c->pads, 1u);
-  EXPECT_EQ(c->courtyard, 1u);
-  EXPECT_EQ(c->fab, 2u);
-  EXPECT_EQ(c->silk, 2u);
-  EXPECT_FALSE(count_drawn_elements("(footprint \"x\" (pad").has_value());
+  std::optional<FrontView> v = expected_front_view(text);
+  ASSERT_TRUE(v.has_value());
+  using List = std::vector<std::string>;
+  EXPECT_EQ(v->groups["silk"], (List{"line", "rect"}));
+  EXPECT_EQ(v->groups["courtyard"], (List{"path"}));
+  EXPECT_EQ(v->groups["copper"], (List{"line", "path", "pad", "g"}));
+  EXPECT_EQ(v->groups["padnum"], (List{"text"}));
+  EXPECT_EQ(v->groups["drill"], (List{"rect", "circle"}));
+  EXPECT_EQ(v->groups["mask"], (List{"g"}));
+  EXPECT_EQ(v->groups["paste-apertures"], (List{"path", "rect", "rect"}));
+  EXPECT_EQ(v->pads, 5u);
+  EXPECT_EQ(v->back_pads, 1u);
+  EXPECT_EQ(v->graphics, 6u);
+  EXPECT_FALSE(expected_front_view("(footprint \"x\" (pad").has_value());
 }
 
-// The fault of `svg`, the full drawing of `text`, or the empty text; adds
-// what the file asks to be drawn to `totals`.
-std::string check_footprint(const std::string& text, const std::string& svg,
-                            DrawnCounts& totals) {
+// The layer groups of a drawing in document order: the fixed ones, and the
+// mask group only when something opens the mask on its own.
+std::vector<std::string> expected_groups(bool mask) {
+  std::vector<std::string> groups = kGroups;
+  if (mask) groups.insert(groups.begin() + 6, "tovik-layer-mask");
+  return groups;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Counts of what the completeness check found over a corpus.
+struct Totals {
+  FrontView shown;
+  size_t missing = 0;     // elements KiCad shows that the drawing lacks
+  size_t wrong_kind = 0;  // drawn with another element than expected
+  size_t extra = 0;       // drawn but not shown by KiCad
+};
+
+// The fault of `svg`, the full drawing of `text`, or the empty text. Every
+// group's elements must be exactly those the front view shows, element
+// kind for element kind; the invented via grid and the paste dots are not
+// compared.
+std::string check_footprint(const std::string& text, const std::string& svg, Totals& totals) {
   SvgSummary summary;
   if (auto error = check_svg(svg, summary)) return *error;
+  std::optional<FrontView> expected = expected_front_view(text);
+  if (!expected) return "not an S-expression";
+  totals.shown.add(*expected);
   std::vector<std::string> classes;
   for (const SvgGroup& g : summary.groups) classes.push_back(g.cls);
-  if (classes != kGroups) return "layer groups differ";
-  size_t pads = parse_footprint(normalize_kicad_text(text)).pads.size();
-  if (summary.data_pad_count != pads || summary.groups[2].children != pads) {
-    return "pad wrappers " + std::to_string(summary.data_pad_count) + ", pads read " +
-           std::to_string(pads);
+  if (classes != expected_groups(!expected->groups["mask"].empty())) return "layer groups differ";
+  std::string fault;
+  for (const SvgGroup& g : summary.groups) {
+    std::string name = g.cls.substr(std::string("tovik-layer-").size());
+    if (name == "heatsink" || name == "paste-dots") continue;
+    std::vector<std::string> want = sorted(expected->groups[name]);
+    std::vector<std::string> drawn = sorted(g.elements);
+    if (want == drawn) continue;
+    std::vector<std::string> missing, extra;
+    std::set_difference(want.begin(), want.end(), drawn.begin(), drawn.end(),
+                        std::back_inserter(missing));
+    std::set_difference(drawn.begin(), drawn.end(), want.begin(), want.end(),
+                        std::back_inserter(extra));
+    // A missing element with an extra one of another kind is one drawn as
+    // the wrong kind.
+    size_t wrong = std::min(missing.size(), extra.size());
+    totals.wrong_kind += wrong;
+    totals.missing += missing.size() - wrong;
+    totals.extra += extra.size() - wrong;
+    fault += name + ": missing";
+    for (const auto& m : missing) fault += " " + m;
+    fault += ", extra";
+    for (const auto& e : extra) fault += " " + e;
+    fault += "; ";
   }
-  std::optional<DrawnCounts> expected = count_drawn_elements(text);
-  if (!expected) return "not an S-expression";
-  totals.add(*expected);
-  auto compare = [](const char* what, size_t drawn, size_t in_file) {
-    if (drawn == in_file) return std::string();
-    return std::string(what) + " drawn " + std::to_string(drawn) + ", in the file " +
-           std::to_string(in_file) + "; ";
-  };
-  std::string fault = compare("pads", pads, expected->pads) +
-                      compare("courtyard", summary.groups[0].children, expected->courtyard) +
-                      compare("fabrication", summary.groups[1].children, expected->fab) +
-                      compare("silkscreen", summary.groups[5].children, expected->silk);
   return fault;
 }
 
@@ -146,7 +184,7 @@ void check_corpus(const fs::path& dir, const char* label) {
   ASSERT_FALSE(files.empty()) << dir;
   size_t failures = 0;
   double seconds = 0;
-  DrawnCounts totals;
+  Totals totals;
   for (const fs::path& file : files) {
     const std::string text = read_file(file);
     auto start = std::chrono::steady_clock::now();
@@ -156,10 +194,15 @@ void check_corpus(const fs::path& dir, const char* label) {
     if (!fault.empty() && ++failures <= 10) ADD_FAILURE() << file << ": " << fault;
   }
   EXPECT_EQ(failures, 0u) << label;
+  EXPECT_EQ(totals.missing, 0u) << label;
+  EXPECT_EQ(totals.wrong_kind, 0u) << label;
+  EXPECT_EQ(totals.extra, 0u) << label;
   std::cout << "[ corpus   ] " << label << ": " << files.size() << " footprints, full drawing in "
-            << seconds << " s; drawn " << totals.lines << " lines, " << totals.rects
-            << " rectangles, " << totals.polys << " polygons, " << totals.arcs << " arcs, "
-            << totals.circles << " circles, " << totals.pads << " pads\n";
+            << seconds << " s; shown from the front " << totals.shown.pads << " pads ("
+            << totals.shown.back_pads << " back-side pads left out), " << totals.shown.graphics
+            << " graphics and zones, " << totals.shown.exposed_with_own
+            << " exposed pads with their own vias or paste windows; missing " << totals.missing
+            << ", wrong kind " << totals.wrong_kind << ", extra " << totals.extra << "\n";
 }
 
 fs::path sample_corpus() {

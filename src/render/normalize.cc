@@ -22,7 +22,7 @@ constinit const TextPattern old_arc_pattern(
     R"re(\(angle (-?[\d.]+)\) \(layer ([^)]+)\) \(width ([\d.]+)\)\))re");
 constinit const TextPattern width_ending_pattern(R"re(\(width ([\d.]+)\)\))re");
 constinit const TextPattern element_keyword_pattern(
-    R"re(\((pad|fp_line|fp_rect|fp_poly|fp_arc|fp_circle|fp_text)\s+)re");
+    R"re(\((pad|fp_line|fp_rect|fp_poly|fp_arc|fp_circle|fp_text|zone)\s+)re");
 
 double to_number(std::string_view s) { return read_number(s).value_or(0.0); }
 
@@ -142,7 +142,7 @@ bool has_width_ending(std::string_view text) {
 // An element keyword followed by whitespace other than one blank before the
 // next token.
 bool has_loose_element_keyword(std::string_view text) {
-  constexpr std::string_view kKeywords[] = {"pad", "fp_line", "fp_rect", "fp_poly", "fp_arc", "fp_circle", "fp_text"};
+  constexpr std::string_view kKeywords[] = {"pad", "fp_line", "fp_rect", "fp_poly", "fp_arc", "fp_circle", "fp_text", "zone"};
   for (size_t at = text.find('('); at != std::string_view::npos; at = text.find('(', at + 1)) {
     const std::string_view rest = text.substr(at + 1);
     for (std::string_view keyword : kKeywords) {

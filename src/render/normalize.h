@@ -23,7 +23,7 @@
 //     decimals) with a stroke block;
 //  6. "(width W))" becomes "(stroke (width W) (type solid)))";
 //  7. the whitespace after an element keyword ("(pad", "(fp_line",
-//     "(fp_rect", "(fp_poly", "(fp_arc", "(fp_circle", "(fp_text") becomes
+//     "(fp_rect", "(fp_poly", "(fp_arc", "(fp_circle", "(fp_text", "(zone") becomes
 //     one space, so elements laid out over several lines, as KiCad 9 writes
 //     them, are found like single-line ones.
 // An arc whose three points cannot be written as finite numbers is left as

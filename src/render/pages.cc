@@ -119,9 +119,9 @@ std::string render_embed_page(std::string_view footprint_text, std::string_view 
   // from, so they match the apertures and dots it shows (a KiCad 9 line break
   // after "(pad" hides the pad from the aperture finder until normalised).
   // The drawing already holds the overlay groups; only the numbers are kept.
-  const auto apertures = find_paste_apertures(normalize_kicad_text(footprint_text));
-  const auto overlay = render_paste_overlay(apertures);
-  const std::string meta = "{\"pasteApertures\":" + std::to_string(apertures.size()) +
+  const PastePlan plan = plan_paste(normalize_kicad_text(footprint_text));
+  const auto overlay = render_paste_overlay(plan);
+  const std::string meta = "{\"pasteApertures\":" + std::to_string(plan.apertures.size()) +
                            ",\"pasteDots\":" + std::to_string(overlay.dot_count) + "}";
   const std::string escaped_name = html_escape(name);
   const std::string checks = script_json(findings_json(check_footprint_text(footprint_text)));

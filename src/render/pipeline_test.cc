@@ -87,8 +87,9 @@ TEST(PipelineTest, PasteGroupsOfASmallPad) {
 }
 
 TEST(PipelineTest, QfnExposedPadAndPastePads) {
-  // The exposed pad has no paste layer but gets an aperture for its size;
-  // the unnumbered paste-only pad is no copper pad but is an aperture.
+  // The unnumbered paste-only pad is no copper pad but a paste window; as
+  // it lies in the exposed pad, it replaces the aperture that pad would get
+  // for its size.
   const std::string full = render_full_svg(kQfn);
   auto count = [&](const std::string& needle) {
     size_t n = 0;
@@ -96,8 +97,8 @@ TEST(PipelineTest, QfnExposedPadAndPastePads) {
     return n;
   };
   EXPECT_EQ(count("data-pad="), 2u);
-  EXPECT_EQ(count("stroke-dasharray=\"0.12 0.08\""), 3u);
-  EXPECT_EQ(find_paste_apertures(kQfn).size(), 3u);
+  EXPECT_EQ(count("stroke-dasharray=\"0.12 0.08\""), 2u);
+  EXPECT_EQ(find_paste_apertures(kQfn).size(), 2u);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 struct SvgGroup {
   std::string cls;        // class attribute of a child of the root
   size_t children = 0;    // its direct child elements
+  // Their names, "pad" for a wrapper that carries data-pad.
+  std::vector<std::string> elements;
 };
 
 struct SvgSummary {
@@ -124,6 +126,9 @@ class Parser {
       summary.groups.push_back(g);
     } else if (depth == 2 && !summary.groups.empty()) {
       ++summary.groups.back().children;
+      bool pad = false;
+      for (const auto& a : attrs) pad = pad || a.first == "data-pad";
+      summary.groups.back().elements.push_back(pad ? "pad" : name);
     }
   }
   std::string read_name() {

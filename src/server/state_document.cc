@@ -24,9 +24,9 @@ TextFacts text_facts(const std::string& text) {
   BoundingBox box = footprint_bounding_box(text);
   // Counted on the text the drawing is made from, so the layer rows always
   // match what the page shows (also for pads laid out over several lines).
-  std::vector<PasteAperture> apertures = find_paste_apertures(normalize_kicad_text(text));
+  PastePlan plan = plan_paste(normalize_kicad_text(text));
   return {Json{{"minx", box.minx}, {"miny", box.miny}, {"maxx", box.maxx}, {"maxy", box.maxy}},
-          apertures.size(), render_paste_overlay(apertures).dot_count, texts_info(text)};
+          plan.apertures.size(), render_paste_overlay(plan).dot_count, texts_info(text)};
 }
 
 // The facts and the SVG's JSON string literal of the session last asked about.
