@@ -1,6 +1,7 @@
 #include "base/file_io_save.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -132,6 +133,50 @@ TEST_F(SaveFileTest, AFailedWriteInPlaceRestoresTheOldContents) {
   EXPECT_EQ(read(path_), kOld);
   EXPECT_EQ(read(dir_ + "/other"), kOld);
   EXPECT_EQ(listing(), "R1.kicad_mod R1.kicad_mod.orig other");
+}
+
+// What `save` returns in a child process that, when this one is root, runs
+// as the user nobody, whom permissions do stop.
+template <typename Save>
+std::string as_plain_user(Save save) {
+  int pipe_fds[2];
+  EXPECT_EQ(pipe(pipe_fds), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    Status status = save();
+    const std::string message = status.ok() ? "ok" : status.error().message();
+    (void)!write(pipe_fds[1], message.data(), message.size());
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return out;
+}
+
+// A folder that takes no new file does not stop a save of a file that may be
+// written: it is rewritten in place. Only a missing backup then fails it.
+TEST_F(SaveFileTest, AReadOnlyFolderStillLetsAWritableFileBeSaved) {
+  ASSERT_TRUE(write_file(backup_, kOld).ok());
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path_.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+  EXPECT_EQ(as_plain_user([&] { return save(); }), "ok");
+  EXPECT_EQ(read(path_), kNew);
+  ASSERT_EQ(chmod(dir_.c_str(), 0700), 0);
+  ASSERT_EQ(unlink(backup_.c_str()), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+  EXPECT_EQ(as_plain_user([&] { return save("again"); }), "writing " + backup_ + ": Permission denied");
+  ASSERT_EQ(chmod(dir_.c_str(), 0700), 0);
+  EXPECT_EQ(read(path_), kNew);
+  EXPECT_EQ(listing(), "R1.kicad_mod");
 }
 
 TEST_F(SaveFileTest, WritesThroughALinkAndCreatesAMissingFile) {
