@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "main/console.h"
+#include "server/access_rules.h"
 
 namespace {
 
@@ -85,6 +86,18 @@ void define_ui(CLI::App& app, CommandLine& line) {
 void define_serve(CLI::App& app, CommandLine& line) {
   port_option(app, line.serve.port);
   optional_path(app, "--file", line.serve.file)->type_name("FILE");
+  app.add_option("--allow-host", line.serve.allow_hosts,
+                 "Also serve requests that name the server NAME (a host name or address; repeatable)")
+      ->type_name("NAME")
+      ->allow_extra_args(false)
+      ->check(CLI::Validator(
+          [](const std::string& name) {
+            return normalize_host_name(name) ? std::string() : "not a host name or address: " + name;
+          },
+          ""));
+  app.add_flag("--no-token", line.serve.no_token,
+               "Serve other machines without the access token (anyone who can reach the port can use it)")
+      ->disable_flag_override();
 }
 
 const char kUiAbout[] =

@@ -57,6 +57,8 @@ struct UiArgs {
 struct ServeArgs {
   uint16_t port = 8782;
   std::optional<std::string> file;
+  std::vector<std::string> allow_hosts;  // as typed; each one a valid host name or address
+  bool no_token = false;
 };
 
 Status run_create(const CreateArgs& args);        // create_command.cc

@@ -2,13 +2,18 @@
 // the --file footprint as its session), `ui` drives the page it serves.
 #include "main/commands.h"
 
+#include "server/access_rules.h"
 #include "server/http_server.h"
 #include "server/session.h"
 #include "server/ui_client.h"
 
 Status run_serve(const ServeArgs& args) {
   if (args.file) RETURN_IF_ERROR(preload_session(*args.file));
-  return run_live_server(args.port);
+  LiveServerOptions options;
+  options.port = args.port;
+  options.require_token = !args.no_token;
+  for (const std::string& name : args.allow_hosts) options.allowed_hosts.push_back(*normalize_host_name(name));
+  return run_live_server(options);
 }
 
 Status run_ui(const UiArgs& args) { return run_ui_command(args.action, args.args, args.port); }

@@ -1,12 +1,12 @@
 #include "server/eval_bridge.h"
 
+#include <algorithm>
 #include <atomic>
-#include <deque>
-#include <map>
 #include <mutex>
 #include <utility>
 
 #include "base/json.h"
+#include "server/bounded_fifo.h"
 
 namespace {
 
@@ -15,18 +15,30 @@ constexpr char kOkBody[] = R"({"ok":true})";
 struct QueuedEval {
   uint64_t id;
   std::string code;
+  size_t bytes() const { return code.size(); }
+};
+
+struct StoredResult {
+  uint64_t id;
+  std::string json;  // compact JSON text of the value
+  size_t bytes() const { return json.size(); }
+};
+
+struct ConsoleLine {
+  std::string text;
+  size_t bytes() const { return text.size(); }
 };
 
 std::atomic<uint64_t> next_eval_id{1};
 
 std::mutex eval_queue_mutex;
-std::deque<QueuedEval> eval_queue;
+BoundedFifo<QueuedEval> eval_queue(kEvalQueueLimit, kEvalQueueBytes);
 
 std::mutex eval_results_mutex;
-std::map<uint64_t, Json> eval_results;
+BoundedFifo<StoredResult> eval_results(kEvalResultsLimit, kEvalResultsBytes);
 
 std::mutex console_log_mutex;
-std::deque<std::string> console_log;
+BoundedFifo<ConsoleLine> console_log(CONSOLE_LOG_LIMIT, kConsoleLogBytes);
 
 // The member `name` of `value` when it is a JSON string.
 std::optional<std::string> string_member(const Json& value, const char* name) {
@@ -34,6 +46,18 @@ std::optional<std::string> string_member(const Json& value, const char* name) {
   auto it = value.find(name);
   if (it == value.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
+}
+
+// `line` cut to kConsoleLineBytes at a character boundary, marked with "…".
+std::string cut_console_line(std::string line) {
+  if (line.size() <= kConsoleLineBytes) return line;
+  constexpr std::string_view kCutMark = "\u2026";
+  size_t end = kConsoleLineBytes - kCutMark.size();
+  // Back to the first byte of a character: continuation bytes are 10xxxxxx.
+  while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+  line.resize(end);
+  line += kCutMark;
+  return line;
 }
 
 }  // namespace
@@ -66,7 +90,7 @@ Reply queue_eval(std::string_view body) {
   uint64_t id = next_eval_id.fetch_add(1);
   {
     std::lock_guard lock(eval_queue_mutex);
-    eval_queue.push_back({id, std::move(code)});
+    eval_queue.push({id, std::move(code)});
   }
   return json_reply(Json{{"id", std::to_string(id)}});
 }
@@ -75,10 +99,7 @@ Reply take_pending_eval() {
   std::optional<QueuedEval> front;
   {
     std::lock_guard lock(eval_queue_mutex);
-    if (!eval_queue.empty()) {
-      front = std::move(eval_queue.front());
-      eval_queue.pop_front();
-    }
+    front = eval_queue.pop_front();
   }
   if (!front) return json_reply(std::string("{}"));
   return json_reply(Json{{"code", std::move(front->code)}, {"id", std::to_string(front->id)}});
@@ -88,8 +109,10 @@ Reply store_eval_result(std::string_view id_text, std::string_view body) {
   std::optional<uint64_t> id = parse_eval_id(id_text);
   Result<Json> value = parse_json(body);
   if (id && value.ok()) {
+    StoredResult result{*id, write_json(*value)};
     std::lock_guard lock(eval_results_mutex);
-    eval_results[*id] = std::move(value).value();
+    eval_results.erase_if([&](const StoredResult& stored) { return stored.id == *id; });
+    eval_results.push(std::move(result));
   }
   return json_reply(std::string(kOkBody));
 }
@@ -97,13 +120,16 @@ Reply store_eval_result(std::string_view id_text, std::string_view body) {
 Reply read_eval_result(std::string_view id_text) {
   std::optional<uint64_t> id = parse_eval_id(id_text);
   if (!id) return not_found_reply();
-  std::optional<Json> result;
+  std::optional<std::string> result;
   {
     std::lock_guard lock(eval_results_mutex);
-    if (auto it = eval_results.find(*id); it != eval_results.end()) result = it->second;
+    const auto& stored = eval_results.items();
+    auto it = std::find_if(stored.begin(), stored.end(), [&](const StoredResult& r) { return r.id == *id; });
+    if (it != stored.end()) result = it->json;
   }
   if (!result) return json_reply(std::string(R"({"done":false})"));
-  return json_reply(Json{{"done", true}, {"result", std::move(*result)}});
+  // The object {"done":true,"result":<value>}, its keys in ascending order.
+  return json_reply(R"({"done":true,"result":)" + *result + "}");
 }
 
 Reply log_console(std::string_view body) {
@@ -113,9 +139,9 @@ Reply log_console(std::string_view body) {
     line += string_member(*parsed, "level").value_or("log");
     line += "] ";
     line += string_member(*parsed, "msg").value_or("");
+    ConsoleLine cut{cut_console_line(std::move(line))};
     std::lock_guard lock(console_log_mutex);
-    console_log.push_back(std::move(line));
-    while (console_log.size() > CONSOLE_LOG_LIMIT) console_log.pop_front();
+    console_log.push(std::move(cut));
   }
   return json_reply(std::string(kOkBody));
 }
@@ -124,5 +150,7 @@ Reply read_console() { return json_reply(Json{{"lines", console_lines()}}); }
 
 std::vector<std::string> console_lines() {
   std::lock_guard lock(console_log_mutex);
-  return {console_log.begin(), console_log.end()};
+  std::vector<std::string> lines;
+  for (const ConsoleLine& line : console_log.items()) lines.push_back(line.text);
+  return lines;
 }

@@ -16,8 +16,24 @@
 
 #include "server/reply.h"
 
+// Everything the bridge keeps is bounded in count and bytes, the oldest
+// dropped first, so that no client can make the server hold more than about
+// 70 MiB however many requests it sends.
+//
+// Expressions waiting for the page (the code's bytes). A dropped one is
+// never run; its `ui` command times out.
+inline constexpr size_t kEvalQueueLimit = 256;
+inline constexpr size_t kEvalQueueBytes = size_t{32} << 20;
+// Results (the bytes of their compact JSON text), oldest stored first. Reading
+// a dropped id answers {"done":false}.
+inline constexpr size_t kEvalResultsLimit = 256;
+inline constexpr size_t kEvalResultsBytes = size_t{32} << 20;
 // Console lines kept; older ones are dropped.
 inline constexpr size_t CONSOLE_LOG_LIMIT = 500;
+inline constexpr size_t kConsoleLogBytes = size_t{4} << 20;
+// A longer line is cut to at most this many bytes, at a character boundary,
+// and ends in "…".
+inline constexpr size_t kConsoleLineBytes = size_t{64} << 10;
 
 // Empties the results and the console log (in that order). Called when the
 // server starts; the queue and the id counter live as long as the process.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "base/file_io.h"
 
 namespace {
 
@@ -139,6 +142,53 @@ TEST(EvalBridgeTest, ResetEmptiesResultsAndConsoleButKeepsTheQueue) {
   EXPECT_EQ(read_eval_result("9").body, R"({"done":false})");
   EXPECT_EQ(read_console().body, R"({"lines":[]})");
   EXPECT_EQ(take_pending_eval().body, R"({"code":"c","id":")" + id + R"("})");
+}
+
+TEST(EvalBridgeTest, QueueDropsTheOldestBeyondItsCount) {
+  drain_queue();
+  std::string first = queued_id(queue_eval(R"({"code":"first"})"));
+  for (size_t i = 0; i < kEvalQueueLimit; ++i) queue_eval(R"({"code":"later"})");
+  Reply oldest_kept = take_pending_eval();
+  EXPECT_EQ(oldest_kept.body, R"({"code":"later","id":")" + std::to_string(std::stoull(first) + 1) + R"("})");
+  size_t left = 1;
+  while (take_pending_eval().body != "{}") ++left;
+  EXPECT_EQ(left, kEvalQueueLimit);
+}
+
+TEST(EvalBridgeTest, ResultsDropTheOldestStored) {
+  reset_eval_results_and_console();
+  store_eval_result("1000", "0");
+  for (size_t id = 1; id <= kEvalResultsLimit; ++id) store_eval_result(std::to_string(id), std::to_string(id));
+  EXPECT_EQ(read_eval_result("1000").body, R"({"done":false})");
+  EXPECT_EQ(read_eval_result("1").body, R"({"done":true,"result":1})");
+  // Storing an id again makes it the newest: 2 outlives 1.
+  store_eval_result("2", "22");
+  store_eval_result("new", "0");
+  store_eval_result("9999", "9");
+  EXPECT_EQ(read_eval_result("1").body, R"({"done":false})");
+  EXPECT_EQ(read_eval_result("2").body, R"({"done":true,"result":22})");
+  EXPECT_EQ(read_eval_result("9999").body, R"({"done":true,"result":9})");
+}
+
+TEST(EvalBridgeTest, ConsoleIsBoundedInBytes) {
+  reset_eval_results_and_console();
+  // "é" is two bytes: a cut never splits it.
+  std::string long_message = "a";
+  while (long_message.size() <= kConsoleLineBytes) long_message += "\xc3\xa9";
+  log_console(write_json(Json{{"msg", long_message}}));
+  std::vector<std::string> lines = console_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_LE(lines[0].size(), kConsoleLineBytes);
+  EXPECT_TRUE(lines[0].starts_with("[log] a\xc3\xa9"));
+  EXPECT_TRUE(lines[0].ends_with("\xc3\xa9\u2026")) << lines[0].substr(lines[0].size() - 8);
+  EXPECT_TRUE(is_valid_utf8(lines[0]));
+
+  std::string message(kConsoleLineBytes - 100, 'm');
+  size_t fit = kConsoleLogBytes / (message.size() + 6);
+  for (size_t i = 0; i < fit + 3; ++i) log_console(write_json(Json{{"msg", message}}));
+  lines = console_lines();
+  EXPECT_EQ(lines.size(), fit);
+  EXPECT_EQ(lines.front(), "[log] " + message);
 }
 
 }  // namespace

@@ -88,6 +88,11 @@ async function stopServer(server) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/** What `serve` prints on standard error at start: the address, then the one with the token for other machines. */
+const startUpLines = (port) => new RegExp(
+  `^\\[tovik-footprint\\] serving on http://127\\.0\\.0\\.1:${port}\\n` +
+  `\\[tovik-footprint\\] from another machine: http://127\\.0\\.0\\.1:${port}/\\?token=[0-9a-f]{32}\\n$`);
+
 /**
  * One request on its own connection; resolves with status, content type and
  * body text. `body` may be a string or a Buffer; `headers` are added as given.
@@ -165,8 +170,8 @@ describe('a server with nothing loaded', () => {
   before(async () => ({ server } = await serveInNewRoot()));
   after(() => stopServer(server));
 
-  test('announces itself with one line on standard error', () => {
-    assert.equal(server.stderr(), `[tovik-footprint] serving on http://127.0.0.1:${server.port}\n`);
+  test('announces itself on standard error', () => {
+    assert.match(server.stderr(), startUpLines(server.port));
   });
 
   test('answers the route table', async () => {
@@ -416,7 +421,7 @@ describe('default ports', () => {
     const exited = new Promise((resolve) => proc.on('exit', resolve));
     for (let i = 0; i < 100 && !stderr.includes('\n'); i++) await sleep(50);
     try {
-      assert.equal(stderr, '[tovik-footprint] serving on http://127.0.0.1:8782\n');
+      assert.match(stderr, startUpLines(8782));
       assert.equal((await post(8782, '/shutdown')).body, OK);
       assert.equal(await exited, 0);
     } finally {
@@ -569,7 +574,7 @@ describe('starting and stopping', () => {
     assert.deepEqual(outcome, { code: 0, signal: null });
     // Unannouncing the port is bounded even when the container host does not answer.
     assert.ok(elapsed < 2500, `stopped after ${elapsed} ms`);
-    assert.equal(server.stderr(), `[tovik-footprint] serving on http://127.0.0.1:${server.port}\n`);
+    assert.match(server.stderr(), startUpLines(server.port));
   });
 });
 
@@ -587,7 +592,7 @@ describe('requests the server refuses or survives', () => {
   test('a body above 32 MiB gets 413 and the server stays up', async () => {
     // Announced by its length: refused before a byte of the body is read.
     const announced = await rawExchange(server.port, [
-      'POST /load HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 33554433\r\n\r\n',
+      'POST /load HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 33554433\r\n\r\n',
     ]);
     assert.match(announced, /^HTTP\/1\.1 413 /);
     assert.ok(announced.endsWith('{"error":"request body larger than 32 MiB","ok":false}'), announced);
@@ -634,7 +639,7 @@ describe('requests the server refuses or survives', () => {
 
   test('a body cut short is routed with the part that arrived', async () => {
     const reply = await rawExchange(server.port, [
-      'POST /console HTTP/1.1\r\nHost: x\r\nContent-Length: 500\r\n\r\n{"msg":"cut short"}',
+      'POST /console HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 500\r\n\r\n{"msg":"cut short"}',
     ], { endAfterWrite: true });
     assert.match(reply, /^HTTP\/1\.1 200 /);
     assert.ok((await getJson(server.port, '/console')).lines.includes('[log] cut short'));
@@ -645,7 +650,7 @@ describe('requests the server refuses or survives', () => {
     const closed = new Promise((resolve) => socket.on('close', resolve));
     socket.on('error', () => {});
     await new Promise((r) => socket.on('connect', r));
-    socket.write('POST /load HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{"footprint');
+    socket.write('POST /load HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{"footprint');
     const started = Date.now();
     assert.equal((await get(server.port, '/console')).status, 200);
     assert.ok(Date.now() - started < 2000, "the silent client held up another");
@@ -674,7 +679,7 @@ describe('requests the server refuses or survives', () => {
 
   test('pipelined requests are answered in order on one connection', async () => {
     const reply = await rawExchange(server.port, [
-      'GET /eval/9 HTTP/1.1\r\nHost: x\r\n\r\nGET /nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n',
+      'GET /eval/9 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n',
     ]);
     const statuses = [...reply.matchAll(/HTTP\/1\.1 (\d+)/g)].map((m) => m[1]);
     assert.deepEqual(statuses, ['200', '404']);
