@@ -1,10 +1,11 @@
 #include "server/http_server.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <future>
@@ -167,6 +168,37 @@ class Listener {
   const std::vector<std::string> treated_as_remote_;
 };
 
+sigset_t stop_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
+// Blocks SIGTERM and SIGINT in the calling thread, and so in the threads it
+// starts, for the guard's life. Only the network threads unblock them: a
+// signal then never interrupts a route handler's system calls (programs that
+// delivery runs start with no signal blocked).
+class StopSignalsBlocked {
+ public:
+  StopSignalsBlocked() {
+    sigset_t set = stop_signals();
+    pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+  StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+  static void unblock_in_this_thread() {
+    sigset_t set = stop_signals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  }
+
+ private:
+  sigset_t saved_;
+};
+
 Reply route_safely(const Job& job) {
   try {
     return route_request(job.method, job.path, job.body);
@@ -215,6 +247,9 @@ Status run_live_server(const LiveServerOptions& options) {
   // Caught from before the start-up line until the server has stopped, so
   // that a signal never kills it halfway.
   net::signal_set signals(io, SIGTERM, SIGINT);
+  // Released before `signals`, so that a signal still pending then finds the
+  // handler that ignores it.
+  StopSignalsBlocked blocked;
   Listener listener(io);
   net::ip::address_v4 listening = listen_address();
   if (boost::system::error_code ec = listener.listen(listening, options.port)) {
@@ -232,7 +267,10 @@ Status run_live_server(const LiveServerOptions& options) {
   });
   listener.start(shared);
   std::vector<std::thread> network;
-  for (int i = 0; i < kNetworkThreads; ++i) network.emplace_back([&io] { run_network(io); });
+  for (int i = 0; i < kNetworkThreads; ++i) network.emplace_back([&io] {
+    StopSignalsBlocked::unblock_in_this_thread();
+    run_network(io);
+  });
 
   serve_requests(shared->jobs);
   shared->replies.wait_until_idle(kLastRepliesWait);

@@ -1,6 +1,6 @@
 // Shared helpers of the black-box tests: run the real executable as a user
 // would and look at what it printed and wrote.
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -63,4 +63,40 @@ export function listFiles(dir) {
   };
   walk('');
   return out.sort();
+}
+
+// Starts `serve --port 0` followed by `args`, with `env` as its whole
+// environment and, when `descriptors` is given, that limit on open files.
+// Resolves once the start-up lines are out with { port, token (undefined
+// without one), proc, exited (resolves with { code, signal }), stderr(),
+// stdout() }; rejects when it exits or stays silent for 10 s.
+export function startServe(args, { cwd, env = process.env, descriptors } = {}) {
+  const command = [BIN, 'serve', '--port', '0', ...args];
+  // The shell sets the limit and then becomes the server (same process id).
+  if (descriptors) command.unshift('/bin/sh', '-c', `ulimit -n ${Number(descriptors)} && exec "$0" "$@"`);
+  const proc = spawn(command[0], command.slice(1), { cwd, env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  let stdout = '';
+  proc.stdout.on('data', (c) => (stdout += c));
+  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      proc.kill('SIGKILL');
+      reject(new Error(`server did not start: ${stderr}`));
+    }, 10000);
+    proc.stderr.on('data', (chunk) => {
+      stderr += chunk;
+      // Both lines are written at once.
+      const m = /serving on http:\/\/127\.0\.0\.1:(\d+)\n/.exec(stderr);
+      if (m && timer) {
+        clearTimeout(timer);
+        const token = /\?token=([0-9a-f]+)\n/.exec(stderr)?.[1];
+        resolve({ port: Number(m[1]), token, proc, exited, stderr: () => stderr, stdout: () => stdout });
+      }
+    });
+    exited.then(({ code }) => {
+      clearTimeout(timer);
+      reject(new Error(`server exited with ${code}: ${stderr}`));
+    });
+  });
 }

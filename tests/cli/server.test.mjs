@@ -9,7 +9,7 @@ import http from 'node:http';
 import net from 'node:net';
 import path from 'node:path';
 
-import { BIN, SOURCE_DIR, run, tempDir, writeFile } from './lib.mjs';
+import { BIN, SOURCE_DIR, run, startServe, tempDir, writeFile } from './lib.mjs';
 
 const NOT_FOUND = '{"error":"not found"}';
 const OK = '{"ok":true}';
@@ -44,29 +44,7 @@ function makeRoot(files = {}) {
 /** Starts `serve --port 0` in `root` (HOME = root/home); resolves once the start-up line names the port. */
 function startServer(root, extraArgs = []) {
   const env = { ...process.env, HOME: path.join(root, 'home'), TMPDIR: root };
-  const proc = spawn(BIN, ['serve', '--port', '0', ...extraArgs], { cwd: root, env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let stderr = '';
-  let stdout = '';
-  proc.stdout.on('data', (c) => (stdout += c));
-  const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => {
-      proc.kill('SIGKILL');
-      reject(new Error(`server did not start: ${stderr}`));
-    }, 10000);
-    proc.stderr.on('data', (chunk) => {
-      stderr += chunk;
-      const m = /serving on http:\/\/127\.0\.0\.1:(\d+)\n/.exec(stderr);
-      if (m && timer) {
-        clearTimeout(timer);
-        resolve({ port: Number(m[1]), proc, exited, stderr: () => stderr, stdout: () => stdout });
-      }
-    });
-    exited.then(({ code }) => {
-      clearTimeout(timer);
-      reject(new Error(`server exited with ${code}: ${stderr}`));
-    });
-  });
+  return startServe(extraArgs, { cwd: root, env });
 }
 
 /** A fresh root (see makeRoot) holding `files`, and a server started in it. */
