@@ -71,8 +71,10 @@ test('tovik-lbr writes a well-formed EAGLE library with package, symbol and devi
   const count = (e) => xpath(out, `count(${e})`);
   assert.equal(xpath(out, 'string(/eagle/drawing/library/packages/package/@name)'), 'Test_Part');
   assert.equal(xpath(out, 'string(//package/description)'), 'A part & its <test>');
-  // Pads: two smd, two through-hole (the repeated number gets "@1"), one hole.
-  assert.equal(count('//package/smd'), '2');
+  // Pads: two smd; two through-hole (the repeated number gets "@1"), the
+  // oval one a round pad inside its outline plus the exact outline on both
+  // copper layers as smd pads of the same number; one hole.
+  assert.equal(count('//package/smd'), '4');
   assert.equal(xpath(out, 'string(//smd[@name="1"]/@roundness)'), '50');
   assert.equal(xpath(out, 'string(//smd[@name="2"]/@rot)'), 'R90');
   assert.equal(xpath(out, 'string(//smd[@name="2"]/@cream)'), 'no');
@@ -80,17 +82,19 @@ test('tovik-lbr writes a well-formed EAGLE library with package, symbol and devi
   assert.equal(xpath(out, 'string(//pad[@name="3"]/@drill)'), '0.8');
   assert.equal(xpath(out, 'string(//pad[@name="3"]/@y)'), '-2.5');  // y flipped upwards
   assert.equal(xpath(out, 'string(//pad[@name="3@1"]/@drill)'), '0.6');
-  assert.equal(xpath(out, 'string(//pad[@name="3@1"]/@shape)'), 'long');
-  assert.equal(xpath(out, 'string(//pad[@name="3@1"]/@rot)'), 'R90');
+  assert.equal(xpath(out, 'string(//pad[@name="3@1"]/@shape)'), 'round');
+  assert.equal(xpath(out, 'concat(//smd[@name="3@2"]/@dx, " ", //smd[@name="3@2"]/@dy, " ", //smd[@name="3@2"]/@roundness, " ", //smd[@name="3@3"]/@layer)'),
+    '1.2 2.4 100 16');
+  assert.equal(count('//package/wire[@layer="20"]'), '4');  // the slot's milled contour
   assert.equal(count('//package/hole'), '1');
   // Outlines: line, 4 rectangle sides, an arc (a half turn counter-clockwise
-  // on screen is a positive EAGLE curve), a filled circle, a polygon; drawings
-  // on user layers are left out.
+  // on screen is a positive EAGLE curve), a filled circle with its stroke, a
+  // polygon; drawings on user layers are left out.
   assert.equal(count('//package/wire[@layer="21"]'), '2');
   assert.equal(count('//package/wire[@layer="51"]'), '4');
-  assert.equal(xpath(out, 'string(//package/wire[@curve]/@curve)'), '180');
-  assert.equal(xpath(out, 'string(//package/circle/@width)'), '0');
-  assert.equal(count('//package/polygon/vertex'), '3');
+  assert.equal(xpath(out, 'string(//package/wire[@layer="21"][@curve]/@curve)'), '180');
+  assert.equal(xpath(out, 'concat(//package/circle[@layer="51"]/@radius, " ", //package/circle[@layer="51"]/@width)'), '0.3 0');
+  assert.equal(count('//package/polygon[@layer="21"]/vertex'), '3');
   assert.equal(count('//package/wire[@y1="3"]'), '0');
   // Texts at the footprint's own reference and value positions.
   assert.equal(xpath(out, 'concat(//package/text[.=">NAME"]/@x, " ", //package/text[.=">NAME"]/@y, " ", ' +
@@ -101,7 +105,7 @@ test('tovik-lbr writes a well-formed EAGLE library with package, symbol and devi
   // One pin per pad number; each connects to every pad of its number.
   assert.equal(count('//symbol/pin'), '3');
   assert.equal(count('//connect'), '3');
-  assert.equal(xpath(out, 'string(//connect[@pin="3"]/@pad)'), '3 3@1');
+  assert.equal(xpath(out, 'string(//connect[@pin="3"]/@pad)'), '3 3@1 3@2 3@3');
   assert.equal(xpath(out, 'string(//connect[@pin="1"]/@pad)'), '1');
   assert.equal(xpath(out, 'string(//deviceset/@name)'), 'Test_Part');
   assert.equal(xpath(out, 'string(//device/@package)'), 'Test_Part');
@@ -130,10 +134,10 @@ test('tovik-lbr refuses bad input with a message and a failing status', () => {
   const cases = [
     { name: 'missing file', args: ['generate', '--fp', path.join(dir, 'nope.kicad_mod'), '--output', out],
       stderr: `tovik-lbr: reading ${path.join(dir, 'nope.kicad_mod')}: No such file or directory\n` },
-    { name: 'no pads', args: ['generate', '--fp', write('logo.kicad_mod', '(footprint "Logo" (fp_line (start 0 0) (end 1 1) (layer "F.SilkS")))'), '--output', out],
-      stderr: `tovik-lbr: ${path.join(dir, 'logo.kicad_mod')}: the footprint has no numbered copper pads\n` },
-    { name: 'only holes', args: ['generate', '--fp', write('holes.kicad_mod', '(footprint "H" (pad "" np_thru_hole circle (at 0 0) (size 1 1) (drill 1) (layers "*.Cu")))'), '--output', out],
-      stderr: `tovik-lbr: ${path.join(dir, 'holes.kicad_mod')}: the footprint has no numbered copper pads\n` },
+    { name: 'not a number', args: ['generate', '--fp', write('nan.kicad_mod', '(footprint "N" (pad "1" smd rect (at nan 0) (size 1 1) (layers "F.Cu")))'), '--output', out],
+      stderr: `tovik-lbr: ${path.join(dir, 'nan.kicad_mod')}: pad "1": (at ...): "nan" is not a number\n` },
+    { name: 'out of range', args: ['generate', '--fp', write('far.kicad_mod', '(footprint "F" (fp_line (start 1e62 0) (end 1 1) (layer "F.SilkS")))'), '--output', out],
+      stderr: `tovik-lbr: ${path.join(dir, 'far.kicad_mod')}: fp_line: (start ...): 1e62 is out of range\n` },
     { name: 'not a footprint', args: ['generate', '--fp', write('x.kicad_mod', '(symbol "x")'), '--output', out],
       stderr: `tovik-lbr: ${path.join(dir, 'x.kicad_mod')}: not a KiCad footprint (no (footprint ...) or (module ...) at the top)\n` },
     { name: 'unbalanced', args: ['generate', '--fp', write('u.kicad_mod', '(footprint "U" (pad "1" smd rect'), '--output', out],
@@ -157,7 +161,19 @@ test('tovik-lbr refuses bad input with a message and a failing status', () => {
   }
 });
 
-test('tovik-lbr turns every corpus footprint with pads into a well-formed library', () => {
+test('tovik-lbr makes a part without connections from a footprint without numbered pads', () => {
+  for (const text of ['(footprint "Logo" (fp_poly (pts (xy 0 0) (xy 1 0) (xy 0 1)) (stroke (width 0)) (fill solid) (layer "F.SilkS")))',
+    '(footprint "H" (pad "" np_thru_hole circle (at 0 0) (size 3 3) (drill 3) (layers "*.Cu" "*.Mask")))']) {
+    const { r, out } = generate(text);
+    assert.equal(r.status, 0, r.stderr);
+    assert.equal(run('xmllint', ['--noout', '--nonet', out]).status, 0);
+    assert.equal(xpath(out, 'count(//symbol/pin)'), '0');
+    assert.equal(xpath(out, 'count(//device/connects/connect)'), '0');
+    assert.equal(xpath(out, 'string(//device/@package)'), 'Test_Part');
+  }
+});
+
+test('tovik-lbr turns every corpus footprint into a well-formed library', () => {
   const dir = tempDir('tovik-lbr-corpus-');
   const outputs = [];
   for (const set of ['kicad9', 'kicad5']) {
@@ -165,11 +181,8 @@ test('tovik-lbr turns every corpus footprint with pads into a well-formed librar
       const fp = path.join(CORPUS, set, name);
       const out = path.join(dir, `${set}-${name}.lbr`);
       const r = run(LBR, ['generate', '--fp', fp, '--name', name, '--output', out]);
-      if (r.status === 0) {
-        outputs.push(out);
-      } else {
-        assert.match(r.stderr, /the footprint has no numbered copper pads\n$/, `${name}: ${r.stderr}`);
-      }
+      assert.equal(r.status, 0, `${name}: ${r.stderr}`);
+      outputs.push(out);
     }
   }
   assert.ok(outputs.length > 450, `only ${outputs.length} libraries`);

@@ -4,7 +4,8 @@
 //   tovik-lbr generate --fp FOOTPRINT.kicad_mod --name NAME --output OUT.lbr
 //
 // Exit status 0 means the library was written; otherwise one line on
-// standard error says why.
+// standard error says why. What the library could not carry exactly is
+// noted on standard error, one "note:" line each, with status 0.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,19 +22,18 @@ struct GenerateArgs {
   std::string footprint, name, output;
 };
 
-Status generate(const GenerateArgs& args) {
+Result<EagleLibrary> generate(const GenerateArgs& args) {
   Result<std::string> text = read_text_file(args.footprint);
   if (!text.ok()) return std::move(text).error().context("reading " + args.footprint);
   Result<KicadFootprint> fp = read_kicad_footprint(*text);
   if (!fp.ok()) return std::move(fp).error().context(args.footprint);
-  if (pin_count(*fp) == 0)
-    return Error(args.footprint + ": the footprint has no numbered copper pads");
   std::string name = args.name;
   if (name.empty()) name = fp->name;
   if (name.empty()) name = std::filesystem::path(args.footprint).stem().string();
-  Status written = write_file(args.output, write_eagle_library(*fp, name));
+  EagleLibrary library = write_eagle_library(*fp, name);
+  Status written = write_file(args.output, library.text);
   if (!written.ok()) return std::move(written).error().context("writing " + args.output);
-  return {};
+  return library;
 }
 
 }  // namespace
@@ -51,10 +51,12 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   }
-  Status done = generate(args);
+  Result<EagleLibrary> done = generate(args);
   if (!done.ok()) {
     std::fprintf(stderr, "tovik-lbr: %s\n", done.error().message().c_str());
     return 1;
   }
+  for (const std::string& note : done->notes)
+    std::fprintf(stderr, "tovik-lbr: note: %s\n", note.c_str());
   return 0;
 }

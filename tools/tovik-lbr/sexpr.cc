@@ -1,5 +1,7 @@
 #include "sexpr.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -28,7 +30,45 @@ Result<std::string> read_string(std::string_view text, size_t& i) {
   return s;
 }
 
+size_t skip_digits(std::string_view t, size_t i) {
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  return i;
+}
+
 }  // namespace
+
+std::optional<double> parse_decimal(std::string_view t) {
+  // Only the plain decimal forms KiCad writes: no nan, inf or hex, which
+  // strtod and from_chars would both take.
+  size_t i = t.starts_with('-') || t.starts_with('+') ? 1 : 0;
+  const size_t int_end = skip_digits(t, i);
+  size_t end = int_end;
+  size_t frac_digits = 0;
+  if (end < t.size() && t[end] == '.') {
+    const size_t frac_end = skip_digits(t, end + 1);
+    frac_digits = frac_end - end - 1;
+    end = frac_end;
+  }
+  if (int_end == i && frac_digits == 0) return std::nullopt;
+  if (end < t.size() && (t[end] == 'e' || t[end] == 'E')) {
+    size_t e = end + 1;
+    if (e < t.size() && (t[e] == '-' || t[e] == '+')) ++e;
+    const size_t exp_end = skip_digits(t, e);
+    if (exp_end == e) return std::nullopt;
+    end = exp_end;
+  }
+  if (end != t.size()) return std::nullopt;
+  const char* first = t.data() + (t.starts_with('+') ? 1 : 0);
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(first, t.data() + t.size(), v);
+  if (ec == std::errc::result_out_of_range) {
+    // from_chars says the same for both ends; strtod tells them apart.
+    if (std::isinf(std::strtod(std::string(t).c_str(), nullptr))) return std::nullopt;
+    return 0.0;
+  }
+  if (ec != std::errc() || ptr != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
 
 const std::string& Sexpr::head() const {
   static const std::string kNone;
@@ -55,13 +95,8 @@ bool Sexpr::has_atom(std::string_view word) const {
 }
 
 std::optional<double> Sexpr::number(size_t index) const {
-  if (index >= items.size() || items[index].is_list || items[index].atom.empty())
-    return std::nullopt;
-  const std::string& a = items[index].atom;
-  char* end = nullptr;
-  double v = std::strtod(a.c_str(), &end);
-  if (end != a.c_str() + a.size()) return std::nullopt;
-  return v;
+  if (index >= items.size() || items[index].is_list) return std::nullopt;
+  return parse_decimal(items[index].atom);
 }
 
 std::string Sexpr::text(size_t index) const {

@@ -22,11 +22,16 @@ struct Sexpr {
   std::vector<const Sexpr*> find_all(std::string_view name) const;
   // True when an atom child equals `word` (as in (layers "F.Cu" ...) or (hide)).
   bool has_atom(std::string_view word) const;
-  // The atom at `index` read as a number; nullopt when absent or not a number.
+  // The atom at `index` read by parse_decimal; nullopt when absent or not a number.
   std::optional<double> number(size_t index) const;
   // The atom at `index`, or "" when absent or a list.
   std::string text(size_t index) const;
 };
+
+// A plain decimal number ("-1.5", "2", ".5", "1e-3"): nullopt for anything
+// else, including "nan", "inf", hexadecimal forms and values too large for a
+// double. Values too small for a double read as zero.
+std::optional<double> parse_decimal(std::string_view text);
 
 // Lists may nest this deep; deeper input is refused rather than risking the
 // stack on a crafted file.
