@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 debian_packages=(
   cmake g++ make ccache pkg-config lld
+  clang libclang-rt-14-dev  # the sanitizer build and libFuzzer (scripts/sanitize.sh, scripts/fuzz.sh)
   libcli11-dev nlohmann-json3-dev libre2-dev libboost1.74-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   hyperfine valgrind wrk librsvg2-bin libxml2-utils

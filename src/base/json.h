@@ -45,6 +45,16 @@ struct JsonNode {
   size_t line = 0;
   size_t column = 0;
 
+  // Declared here and defaulted in json.cc: clang, with libstdc++'s
+  // constexpr vector, would otherwise need std::pair<std::string, JsonNode>
+  // complete while JsonNode itself is still being defined.
+  JsonNode();
+  JsonNode(const JsonNode&);
+  JsonNode(JsonNode&&) noexcept;
+  JsonNode& operator=(const JsonNode&);
+  JsonNode& operator=(JsonNode&&) noexcept;
+  ~JsonNode();
+
   bool is_number() const { return kind == Kind::kInteger || kind == Kind::kUnsigned || kind == Kind::kFloat; }
   // REQUIRES: is_number()
   double as_double() const;
