@@ -44,7 +44,6 @@ void make_library() {
   fs::create_directories(home / ".config/tovik-partloom");
   std::ofstream(home / ".config/tovik-partloom/projects.json") << R"({"projects":{"a":{"parts":["R0603"]}}})";
   setenv("HOME", home.c_str(), 1);
-  fs::current_path(home);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 # build-sanitize/fuzz-findings/<name>-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build_dir=${TOVIK_SANITIZE_BUILD_DIR:-build-sanitize}
+build_dir=$(realpath -m "${TOVIK_SANITIZE_BUILD_DIR:-build-sanitize}")
 seconds=${FUZZ_SECONDS:-20}
 timeout=${FUZZ_TIMEOUT:-25}
 
@@ -50,7 +50,8 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$seeds"
   [ -d "fuzz/seeds/$name" ] && cp fuzz/seeds/"$name"/* "$seeds"/
   repo_seeds "$target"
-  ((${#files[@]})) && cp "${files[@]}" "$seeds"/
+  # Named by their path: several folders hold files of the same name.
+  for file in "${files[@]}"; do cp "$file" "$seeds/${file//\//_}"; done
   log="$build_dir/fuzz-findings/$name.log"
   echo "fuzz $target: ${seconds}s" >&2
   if ! "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout="$timeout" -print_final_stats=1 \
@@ -59,8 +60,7 @@ for target in "${targets[@]}"; do
     echo "fuzz $target: FAILED (log: $log)" >&2
     exit 1
   fi
-  # libFuzzer's last status line (executions, coverage, corpus) and its totals.
-  grep -E '^#[0-9]+ +DONE' "$log" | tail -n 1 >&2 || true
-  grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" >&2 || true
+  # libFuzzer's last status line: executions, coverage (cov, ft), corpus.
+  echo "fuzz $target: $(grep -E '^#[0-9]+[[:space:]]' "$log" | tail -n 1)" >&2
 done
 echo "fuzz: ${#targets[@]} targets passed" >&2

@@ -28,15 +28,18 @@ std::string one_blank_or_line_break(std::string_view perl) {
 }
 
 const TextPattern& at_size_pattern() {
-  // The widened text lives as long as the pattern, which is never destroyed.
-  static const TextPattern re(*new std::string(one_blank_or_line_break(
-      R"(\(at (-?[\d.]+) (-?[\d.]+)(?: [-\d.]+)?\) \(size (-?[\d.]+) (-?[\d.]+)\))")));
+  // The widened text lives as long as the pattern, which is never destroyed;
+  // the pointer keeps it reachable, so leak checkers see no leak.
+  static const std::string* const perl = new std::string(one_blank_or_line_break(
+      R"(\(at (-?[\d.]+) (-?[\d.]+)(?: [-\d.]+)?\) \(size (-?[\d.]+) (-?[\d.]+)\))"));
+  static const TextPattern re(*perl);
   return re;
 }
 
 const TextPattern& start_end_pattern() {
-  static const TextPattern re(*new std::string(
-      one_blank_or_line_break(R"(\(start (-?[\d.]+) (-?[\d.]+)\) \(end (-?[\d.]+) (-?[\d.]+)\))")));
+  static const std::string* const perl = new std::string(
+      one_blank_or_line_break(R"(\(start (-?[\d.]+) (-?[\d.]+)\) \(end (-?[\d.]+) (-?[\d.]+)\))"));
+  static const TextPattern re(*perl);
   return re;
 }
 
