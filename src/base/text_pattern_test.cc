@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// A pattern never frees its compiled programs, as the program's own
+// patterns live as long as the process. The tests' patterns are kept for
+// that long too, so that leak checkers find every program still reachable.
+const TextPattern& lasting_pattern(std::string_view perl) {
+  static auto* const patterns = new std::deque<TextPattern>;
+  return patterns->emplace_back(perl);
+}
 
 // Every match of `re` in `text`, left to right, as (start, length) pairs of
 // the whole match and of each group; what RE2's own unanchored search finds.
@@ -135,7 +144,7 @@ TEST(TextPattern, AsciiAndUnicodeFormsAgreeOnAsciiText) {
       {R"(\(xy (\d) (\d)\))", "(pts (xy 1 2)(xy 3 4) (xy 5 x) (xy 6 7))", "(xy 1 2)"},
   };
   for (const auto& c : cases) {
-    const TextPattern pattern(c.perl);
+    const TextPattern& pattern = lasting_pattern(c.perl);
     const Spans ascii = pattern_matches(pattern, TextPattern::kAscii, c.text);
     const Spans unicode = pattern_matches(pattern, TextPattern::kUnicode, c.text);
     EXPECT_EQ(ascii, unicode) << c.perl << " on " << c.text;
@@ -158,7 +167,7 @@ TEST(TextPattern, UnicodeTextGetsUnicodeClasses) {
       {R"(a\D)", "a\xd9\xa3 a-", "a-"},
   };
   for (const auto& c : cases) {
-    const TextPattern pattern(c.perl);
+    const TextPattern& pattern = lasting_pattern(c.perl);
     EXPECT_EQ(first_match(pattern, c.text), c.first) << c.perl << " on " << c.text;
   }
 }
@@ -167,7 +176,7 @@ TEST(TextPattern, UnicodeTextGetsUnicodeClasses) {
 // long text: the search still finds the first real match, from any start,
 // and a scan still finds every match.
 TEST(TextPattern, FindFromAnyStartOnShortAndLongText) {
-  const TextPattern pattern(R"(\(at (\d+) (\d+)\))");
+  const TextPattern& pattern = lasting_pattern(R"(\(at (\d+) (\d+)\))");
   for (size_t decoys : {0, 3, 40, 400, 1000}) {
     std::string text;
     for (size_t i = 0; i < decoys; ++i) text += "(at x) ";
