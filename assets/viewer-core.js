@@ -14,6 +14,8 @@
     { key: 'courtyard', name: 'Courtyard', kind: 'group', sel: '.tovik-layer-courtyard', sw: '#FF26E2', ring: true },
     { key: 'drill', name: 'Drill', kind: 'group', sel: '.tovik-layer-drill', sw: '#888888', ring: true },
     { key: 'mask', name: 'Mask openings', kind: 'group', sel: '.tovik-layer-mask', sw: '#c77dff', ring: true },
+    { key: 'adhesive', name: 'Adhesive (F.Adhes)', kind: 'group', sel: '.tovik-layer-adhesive', sw: '#6f86ff', ring: true },
+    { key: 'edge', name: 'Board edge', kind: 'group', sel: '.tovik-layer-edge', sw: '#e0c341', ring: true },
     { key: 'paste-ap', name: 'Paste apertures', kind: 'group', sel: '.tovik-layer-paste-apertures', sw: '#8aa0b8', ring: true },
     { key: 'paste-dots', name: 'Solder paste jet', kind: 'group', sel: '.tovik-layer-paste-dots', sw: '#37c8a6', special: true }
   ];

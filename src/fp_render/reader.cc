@@ -231,11 +231,14 @@ void file_by_layer(const std::string& layer, T item, std::vector<T>* courtyard,
   if (list != nullptr) list->push_back(std::move(item));
 }
 
-// The list of a graphic on a front copper, mask or paste layer, if any.
+// The list of a graphic on a front copper, mask, paste or adhesive layer or
+// on the board edge, if any.
 std::vector<GeoShape>* technical_list(const std::string& layer, FootprintGeometry& g) {
   if (layer == "F.Cu") return &g.copper_shapes;
   if (layer == "F.Mask") return &g.mask_shapes;
   if (layer == "F.Paste") return &g.paste_shapes;
+  if (layer == "F.Adhes") return &g.adhesive_shapes;
+  if (layer == "Edge.Cuts") return &g.edge_shapes;
   return nullptr;
 }
 

@@ -111,8 +111,9 @@ using GeoShape = PadPrimitive;
 
 // The drawable primitives of one footprint; each list keeps file order.
 // Of the graphics, only the front layers are kept: courtyard (F.CrtYd),
-// fabrication (F.Fab), silkscreen (F.SilkS), copper (F.Cu), mask (F.Mask)
-// and paste (F.Paste).
+// fabrication (F.Fab), silkscreen (F.SilkS), copper (F.Cu), mask (F.Mask),
+// paste (F.Paste) and adhesive (F.Adhes), and the board edge (Edge.Cuts),
+// which shows from both sides.
 struct FootprintGeometry {
   std::vector<GeoPad> pads;
   std::vector<GeoSegment> courtyard_lines;
@@ -136,6 +137,8 @@ struct FootprintGeometry {
   std::vector<GeoPolyline> copper_keepouts;
   std::vector<GeoShape> mask_shapes;
   std::vector<GeoShape> paste_shapes;
+  std::vector<GeoShape> adhesive_shapes;  // F.Adhes
+  std::vector<GeoShape> edge_shapes;      // Edge.Cuts: board edges and cut-outs
   bool operator==(const FootprintGeometry&) const = default;
 };
 

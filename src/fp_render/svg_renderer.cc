@@ -22,6 +22,8 @@ constexpr std::string_view kCopperPaint =
 constexpr ShapePaint kCopperShapes{"#C83434", ""};
 constexpr ShapePaint kSilkShapes{"#00cccc", ""};
 constexpr ShapePaint kMaskShapes{"#c77dff", R"( fill-opacity="0.25" stroke-opacity="0.8")"};
+constexpr ShapePaint kAdhesiveShapes{"#6f86ff", R"( fill-opacity="0.5")"};
+constexpr ShapePaint kEdgeShapes{"#e0c341", ""};
 // Holes without a number are drawn at their true size: round, or a slot.
 constexpr ShapePaint kHolePaint{"#0d1117", R"( stroke="#666" stroke-width="0.05")"};
 
@@ -111,7 +113,8 @@ Bounds drawing_bounds(const FootprintGeometry& g) {
   }
   b.add_lines(g.courtyard_polys);
   b.add_lines(g.copper_keepouts);
-  for (const auto* list : {&g.silk_rects, &g.copper_shapes, &g.mask_shapes, &g.paste_shapes}) {
+  for (const auto* list : {&g.silk_rects, &g.copper_shapes, &g.mask_shapes, &g.paste_shapes,
+                           &g.adhesive_shapes, &g.edge_shapes}) {
     b.add_shapes(*list);
   }
   for (const auto* list : {&g.courtyard_lines, &g.fab_lines, &g.silk_lines,
@@ -346,25 +349,42 @@ void silk_group(std::string& out, const FootprintGeometry& g) {
   out += "</g>";
 }
 
-// Mask openings that are not simply those of copper pads: pads that open
-// the mask without front copper, and mask graphics. Written only when there
-// is one, as a group of its own.
-void mask_group(std::string& out, const FootprintGeometry& g) {
+// A group of its own for a layer that few footprints use, written only when
+// it holds something. It sits above the copper, so it lets the pointer
+// through to the pads.
+template <typename Fill>
+void optional_group(std::string& out, std::string_view layer, Fill fill) {
   size_t start = out.size();
-  // Above the copper, so it must let the pointer through to the pads.
-  out += R"(<g class="tovik-layer-mask" style="pointer-events:none">)";
+  out += R"(<g class="tovik-layer-)";
+  out += layer;
+  out += R"(" style="pointer-events:none">)";
   size_t empty = out.size();
-  for (const GeoPad& pad : g.pads) {
-    if (!has_front_copper(pad) && (pad.layers & kPadFrontMask) != 0) {
-      append_pad_outline(out, pad, kMaskShapes);
-    }
-  }
-  for (const GeoShape& s : g.mask_shapes) append_shape(out, s, kMaskShapes, 0.05);
+  fill();
   if (out.size() == empty) {
     out.resize(start);
     return;
   }
   out += "</g>";
+}
+
+// Mask openings that are not simply those of copper pads: pads that open
+// the mask without front copper, and mask graphics.
+void mask_group(std::string& out, const FootprintGeometry& g) {
+  optional_group(out, "mask", [&] {
+    for (const GeoPad& pad : g.pads) {
+      if (!has_front_copper(pad) && (pad.layers & kPadFrontMask) != 0) {
+        append_pad_outline(out, pad, kMaskShapes);
+      }
+    }
+    for (const GeoShape& s : g.mask_shapes) append_shape(out, s, kMaskShapes, 0.05);
+  });
+}
+
+void shapes_group(std::string& out, std::string_view layer, const std::vector<GeoShape>& shapes,
+                  const ShapePaint& paint) {
+  optional_group(out, layer, [&] {
+    for (const GeoShape& s : shapes) append_shape(out, s, paint, 0.05);
+  });
 }
 
 void padnum_group(std::string& out, const FootprintGeometry& g) {
@@ -451,6 +471,8 @@ std::string render_svg(const FootprintGeometry& geometry) {
   drill_group(out, geometry);
   silk_group(out, geometry);
   mask_group(out, geometry);
+  shapes_group(out, "adhesive", geometry.adhesive_shapes, kAdhesiveShapes);
+  shapes_group(out, "edge", geometry.edge_shapes, kEdgeShapes);
   padnum_group(out, geometry);
   out += "</svg>";
   return out;

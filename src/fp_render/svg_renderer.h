@@ -16,7 +16,8 @@
 // The SVG document: the opening tag with a view box of the drawing's extent
 // plus 1 mm on every side, then the groups tovik-layer-courtyard, -fab,
 // -copper, -heatsink, -drill, -silk and -padnum in that order (each always
-// present), then "</svg>". Each pad is one group in the copper layer carrying
+// present; between -silk and -padnum the groups -mask, -adhesive and -edge
+// when they hold something), then "</svg>". Each pad is one group in the copper layer carrying
 // data-pad, data-shape, data-size and data-mount. Never fails.
 std::string render_svg(const FootprintGeometry& geometry);
 

@@ -92,6 +92,7 @@ TEST(FrontViewTest, CountsWhatKiCadShowsFromTheFront) {
       "\t(fp_poly (pts (xy 0 0)) (layer \"F.CrtYd\"))\n"
       "\t(fp_circle (center 0 0) (end 1 0) (layer F.Paste))\n"
       "\t(fp_arc (start 0 0) (end 1 0) (layer \"Dwgs.User\"))\n"
+      "\t(fp_line (start 0 0) (end 1 0) (layer \"Edge.Cuts\"))\n"
       "\t(zone (layers \"F.Cu\" \"B.Cu\") (polygon (pts (xy 0 0) (xy 1 1) (xy 0 1))))\n"
       "\t(pad \"1\" smd rect (at 0 0) (size 1 1) (layers \"F.Cu\" \"F.Paste\"))\n"
       "\t(pad \"2\" smd rect (at 0 0) (size 1 1) (layers \"B.Cu\" \"B.Paste\"))\n"
@@ -113,15 +114,20 @@ TEST(FrontViewTest, CountsWhatKiCadShowsFromTheFront) {
   EXPECT_EQ(v->groups["paste-apertures"], (List{"path", "rect", "rect"}));
   EXPECT_EQ(v->pads, 5u);
   EXPECT_EQ(v->back_pads, 1u);
-  EXPECT_EQ(v->graphics, 6u);
+  EXPECT_EQ(v->groups["edge"], (List{"line"}));
+  EXPECT_EQ(v->graphics, 7u);
   EXPECT_FALSE(expected_front_view("(footprint \"x\" (pad").has_value());
 }
 
-// The layer groups of a drawing in document order: the fixed ones, and the
-// mask group only when something opens the mask on its own.
-std::vector<std::string> expected_groups(bool mask) {
+// The layer groups of a drawing in document order: the fixed ones, and
+// before the pad numbers the mask, adhesive and edge groups of those that
+// the front view fills.
+std::vector<std::string> expected_groups(FrontView& view) {
   std::vector<std::string> groups = kGroups;
-  if (mask) groups.insert(groups.begin() + 6, "tovik-layer-mask");
+  auto at = groups.begin() + 6;
+  for (const char* optional : {"mask", "adhesive", "edge"}) {
+    if (!view.groups[optional].empty()) at = groups.insert(at, "tovik-layer-" + std::string(optional)) + 1;
+  }
   return groups;
 }
 
@@ -150,7 +156,7 @@ std::string check_footprint(const std::string& text, const std::string& svg, Tot
   totals.shown.add(*expected);
   std::vector<std::string> classes;
   for (const SvgGroup& g : summary.groups) classes.push_back(g.cls);
-  if (classes != expected_groups(!expected->groups["mask"].empty())) return "layer groups differ";
+  if (classes != expected_groups(*expected)) return "layer groups differ";
   std::string fault;
   for (const SvgGroup& g : summary.groups) {
     std::string name = g.cls.substr(std::string("tovik-layer-").size());

@@ -87,8 +87,9 @@ class SReader {
 // "pad" (a copper wrapper carrying data-pad) and "g" (a wrapper without it,
 // or a turned shape). Counted the way KiCad shows a footprint from the
 // front, not the way the renderer reads it: every graphic on a front layer
-// (F.CrtYd, F.Fab, F.SilkS, F.Cu, F.Mask, F.Paste), every zone on front
-// copper, every pad on a front layer and every hole; texts are not counted.
+// (F.CrtYd, F.Fab, F.SilkS, F.Cu, F.Mask, F.Paste, F.Adhes) and on the
+// board edge (Edge.Cuts), every zone on front copper, every pad on a front
+// layer and every hole; texts and user layers are not counted.
 struct FrontView {
   std::map<std::string, std::vector<std::string>> groups;  // class suffix -> elements
   size_t pads = 0;         // pads shown from the front in any form
@@ -234,7 +235,8 @@ inline std::optional<FrontView> expected_front_view(std::string_view text) {
     if (!element) continue;
     static const std::map<std::string, std::string> kGroupOf = {
         {"F.CrtYd", "courtyard"}, {"F.Fab", "fab"},   {"F.SilkS", "silk"},
-        {"F.Cu", "copper"},       {"F.Mask", "mask"}, {"F.Paste", "paste-apertures"}};
+        {"F.Cu", "copper"},       {"F.Mask", "mask"}, {"F.Paste", "paste-apertures"},
+        {"F.Adhes", "adhesive"},  {"Edge.Cuts", "edge"}};
     auto group = kGroupOf.find(layer_of(e));
     if (group == kGroupOf.end()) continue;
     // Paste graphics are outlined as paths whatever their kind.

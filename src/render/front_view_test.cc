@@ -112,6 +112,29 @@ TEST(FrontViewTest, CopperGraphicsZonesMaskAndPasteGraphics) {
   EXPECT_EQ(count(group(svg, "paste-dots"), "<circle"), 4u);
 }
 
+TEST(FrontViewTest, AdhesiveAndBoardEdgeInGroupsOfTheirOwn) {
+  const std::string svg = render_full_svg(footprint(
+      "(pad \"1\" smd rect (at 0 0) (size 1 1) (layers \"F.Cu\" \"F.Mask\"))\n"
+      "(fp_circle (center 0 0) (end 0.3 0) (stroke (width 0.1)) (fill none) (layer \"F.Adhes\"))\n"
+      "(fp_line (start -3 2) (end 3 2) (stroke (width 0.05)) (layer \"Edge.Cuts\"))\n"
+      "(fp_line (start -3 3) (end 3 3) (stroke (width 0.05)) (layer \"Dwgs.User\"))\n"));
+  EXPECT_EQ(group(svg, "adhesive"),
+            "<circle cx=\"0.000\" cy=\"0.000\" r=\"0.300\" fill=\"none\" stroke=\"#6f86ff\" "
+            "stroke-width=\"0.100\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
+            "fill-opacity=\"0.5\"/>");
+  EXPECT_EQ(group(svg, "edge"),
+            "<line x1=\"-3.000\" y1=\"2.000\" x2=\"3.000\" y2=\"2.000\" fill=\"none\" "
+            "stroke=\"#e0c341\" stroke-width=\"0.050\" stroke-linecap=\"round\" "
+            "stroke-linejoin=\"round\"/>");
+  // Both come after the silkscreen and before the pad numbers; the user
+  // layer is not drawn, so the view box ends at the edge.
+  EXPECT_LT(svg.find("tovik-layer-silk"), svg.find("tovik-layer-adhesive"));
+  EXPECT_LT(svg.find("tovik-layer-edge"), svg.find("tovik-layer-padnum"));
+  EXPECT_NE(svg.find("viewBox=\"-4.000 -1.500 8.000 4.500\""), std::string::npos);
+  // A footprint without them has neither group.
+  EXPECT_EQ(render_full_svg(footprint("")).find("tovik-layer-edge"), std::string::npos);
+}
+
 TEST(FrontViewTest, BackSidePadsStayOutOfTheFrontView) {
   // A thermal-via variant: the exposed pad's copy on the back is larger.
   const std::string svg = render_full_svg(footprint(
