@@ -345,7 +345,6 @@ def main():
                 stats['failed'] += 1
                 print(f'FAILED {path}: {r.stderr.strip()}')
                 continue
-            if os.environ.get('LBR_CHECK_TRACE'): print('LOAD', path, flush=True)
             imported = eagle.FootprintLoad(out, 'P')
             board = fine_board(source, imported)
             stats['footprints'] += 1
