@@ -60,6 +60,7 @@ function setupLayers(s) {
   });
   layerRowByKey = {};
   Array.from(el.layerRows.children).forEach((row, i) => { layerRowByKey[keys[i]] = row; });
+  showChecks(s.checks);
   show(el.layersSec, true);
 }
 
@@ -88,8 +89,8 @@ function unfoldSection(sec) {
 function findLayerDef(name) {
   const n = String(name == null ? '' : name);
   const lower = n.toLowerCase();
-  return AV.LAYER_DEFS.find(d => d.key === n || d.name.toLowerCase() === lower ||
-                                 d.name.toLowerCase().includes(lower));
+  return AV.LAYER_DEFS.concat([AV.CHECKS_DEF]).find(d => d.key === n || d.name.toLowerCase() === lower ||
+                                                     d.name.toLowerCase().includes(lower));
 }
 
 function wantOn(v) {

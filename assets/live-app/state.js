@@ -20,6 +20,8 @@ async function pollState() {
   if (key !== lastHash) {
     lastHash = key;
     render(s);
+  } else {
+    updateChecks(s);
   }
 }
 

@@ -372,6 +372,7 @@ async function applyTextNow() {
   if (!_sendTimer) _txt.dirty = false;
   if (_canSave) setSaveState('unsaved');
   scheduleSave();
+  recheck();
 }
 
 function scheduleSave() {

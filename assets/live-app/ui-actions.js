@@ -146,6 +146,7 @@ function makeUi() {
       return `library ${o ? 'open' : 'closed'}`;
     },
     state() { return window._lastState || {}; },
+    checks() { return checksText(); },
     list() { return Object.keys(window.ui); },
   };
 }

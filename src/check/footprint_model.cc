@@ -44,7 +44,9 @@ struct Reader {
     t.kind = std::move(kind);
     t.text = std::string(value);
     t.layer = std::string(tree.arg(tree.find(element, "layer"), 0));
-    t.at = point(tree.find(element, "at"));
+    int at = tree.find(element, "at");
+    t.at = point(at);
+    t.angle = tree.number(at, 2);
     int font = tree.find(tree.find(element, "effects"), "font");
     int size = tree.find(font, "size");
     t.height = tree.number(size, 0);

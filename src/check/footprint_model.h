@@ -15,6 +15,7 @@ struct CheckText {
   std::string text;
   std::string layer;
   GeoPoint at;
+  double angle = 0;  // degrees
   double height = 0;
   double width = 0;
   double thickness = 0;

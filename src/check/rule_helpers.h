@@ -53,6 +53,7 @@ void check_reference_size(const CheckContext& c, std::vector<Finding>& out);
 void check_value_layer(const CheckContext& c, std::vector<Finding>& out);
 void check_value_size(const CheckContext& c, std::vector<Finding>& out);
 void check_fab_reference(const CheckContext& c, std::vector<Finding>& out);
+void check_silk_text_over_pad(const CheckContext& c, std::vector<Finding>& out);
 // outline_rules.cc
 void check_fab_outline(const CheckContext& c, std::vector<Finding>& out);
 void check_fab_width(const CheckContext& c, std::vector<Finding>& out);

@@ -19,6 +19,8 @@ const std::vector<Rule>& check_rules() {
        "Pin 1 of a part with a polarity (three or more pins, or a diode, LED or polarised capacitor) is marked on "
        "the silkscreen: it must not look the same after a turn that swaps pin 1 with another pad.",
        check_pin1_marker},
+      {"silk-text-over-pad", kError, "No visible silkscreen text is printed over exposed copper.",
+       check_silk_text_over_pad},
       {"ref-on-silk", kError, "The reference designator text is on F.SilkS.", check_reference_layer},
       {"ref-size", kError, "The reference designator is 1.00 mm high with a 0.15 mm stroke.", check_reference_size},
       {"value-on-fab", kError, "The value text (the footprint name) is on F.Fab.", check_value_layer},

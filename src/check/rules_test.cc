@@ -54,6 +54,7 @@ const Seed kSeeds[] = {
     {"tht", R"((start -1.38 -1.6) (end 0 -1.6) (stroke (width 0.12) (type solid)) (layer "F.SilkS"))",
      R"((start -1.38 -1.6) (end 0 -1.6) (stroke (width 0.12) (type solid)) (layer "Dwgs.User"))", "pin1-marker"},
     {"smd", R"((at 0 -2.3) (layer "F.SilkS"))", R"((at 0 -2.3) (layer "F.Fab"))", "ref-on-silk"},
+    {"smd", R"((at 0 -2.3) (layer "F.SilkS"))", R"((at -1.5 -1.2) (layer "F.SilkS"))", "silk-text-over-pad"},
     {"smd", "(size 1 1) (thickness 0.15))))\n  (fp_text value", "(size 0.8 0.8) (thickness 0.15))))\n  (fp_text value",
      "ref-size"},
     {"smd", R"((at 0 2.3) (layer "F.Fab"))", R"((at 0 2.3) (layer "F.SilkS"))", "value-on-fab"},

@@ -1,4 +1,5 @@
 // The rules for the reference and value texts.
+#include <algorithm>
 #include <cmath>
 
 #include "check/rule_helpers.h"
@@ -76,4 +77,46 @@ void check_fab_reference(const CheckContext& c, std::vector<Finding>& out) {
   f.found = "no ${REFERENCE} text on F.Fab";
   f.wants = "a second reference on F.Fab, inside the outline";
   out.push_back(std::move(f));
+}
+
+namespace {
+
+// The box a text's strokes cover, estimated: the stroke font's characters
+// are about 0.8 of the size wide, and the stroke adds half its width all
+// round. A quarter or three-quarter turn swaps the sides; any other angle
+// takes the longer side both ways.
+Shape text_box(const CheckText& t) {
+  size_t chars = 0;
+  for (unsigned char ch : t.text)
+    if ((ch & 0xC0) != 0x80) ++chars;  // count characters, not UTF-8 bytes
+  double w = chars * t.width * 0.8 + t.thickness;
+  double h = t.height + t.thickness;
+  double turn = std::fmod(std::fabs(t.angle), 180.0);
+  if (turn == 90) std::swap(w, h);
+  if (turn != 0 && turn != 90) w = h = std::max(w, h);
+  GeoPoint c = t.at;
+  return {{{c.x - w / 2, c.y - h / 2}, {c.x + w / 2, c.y - h / 2}, {c.x + w / 2, c.y + h / 2}, {c.x - w / 2, c.y + h / 2}},
+          true, true, 0};
+}
+
+}  // namespace
+
+void check_silk_text_over_pad(const CheckContext& c, std::vector<Finding>& out) {
+  for (const CheckText& t : c.fp.texts) {
+    std::string_view side = t.layer == "F.SilkS" ? "F" : t.layer == "B.SilkS" ? "B" : "";
+    if (side.empty() || t.hidden || t.text.empty()) continue;
+    Shape box = text_box(t);
+    for (size_t i = 0; i < c.fp.pads.size(); ++i) {
+      if (!exposed_on(c.fp.pads[i], side)) continue;
+      bool over = false;
+      for (const Shape& part : c.pad_shapes[i]) over = over || distance(box, part) == 0;
+      if (!over) continue;
+      Finding f = text_finding("silk-text-over-pad", t);
+      f.area = shape_box(box);
+      f.found = "printed over pad " + c.fp.pads[i].geo.number;
+      f.wants = "the text clear of exposed copper";
+      out.push_back(std::move(f));
+      break;
+    }
+  }
 }

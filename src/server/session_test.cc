@@ -11,6 +11,7 @@
 
 #include "authoring/text_ops.h"
 #include "base/file_io.h"
+#include "check/rules.h"
 #include "server/part_library.h"
 
 namespace {
@@ -163,6 +164,7 @@ TEST_F(SessionTest, StateDocument) {
   Json expected = {
       {"bbox", {{"minx", -0.5}, {"miny", -0.4}, {"maxx", 0.5}, {"maxy", 0.4}}},
       {"canSave", false},
+      {"checks", findings_json(check_footprint_text(kR0603))},
       {"chip", nullptr},
       {"description", "desc"},
       {"footprintName", "R"},
@@ -181,7 +183,7 @@ TEST_F(SessionTest, StateDocument) {
   EXPECT_EQ(actual, expected);
   // Keys ascending, compact.
   EXPECT_TRUE(state_reply().body.starts_with(
-      R"({"bbox":{"maxx":0.5,"maxy":0.4,"minx":-0.5,"miny":-0.4},"canSave":false,"chip":null,)"));
+      R"({"bbox":{"maxx":0.5,"maxy":0.4,"minx":-0.5,"miny":-0.4},"canSave":false,"checks":[)"));
 
   source_path_slot().set("x.kicad_mod");
   EXPECT_EQ(state()["canSave"], true);

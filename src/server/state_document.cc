@@ -6,6 +6,7 @@
 
 #include "authoring/text_ops.h"
 #include "base/json.h"
+#include "check/rules.h"
 #include "paste/paste_overlay.h"
 #include "render/pipeline.h"
 #include "server/part_library.h"
@@ -15,6 +16,7 @@ namespace {
 // The members that follow from the footprint text alone.
 struct TextFacts {
   Json bbox;
+  Json checks;  // the findings of the library-convention checks
   size_t paste_apertures = 0;
   size_t paste_dots = 0;
   Json texts;
@@ -25,8 +27,10 @@ TextFacts text_facts(const std::string& text) {
   // Counted on the text the drawing is made from, so the layer rows always
   // match what the page shows (also for pads laid out over several lines).
   PastePlan plan = plan_paste(normalize_kicad_text(text));
+  // A picture pushed without footprint text has nothing to check.
+  Json checks = text.empty() ? Json::array() : findings_json(check_footprint_text(text));
   return {Json{{"minx", box.minx}, {"miny", box.miny}, {"maxx", box.maxx}, {"maxy", box.maxy}},
-          plan.apertures.size(), render_paste_overlay(plan).dot_count, texts_info(text)};
+          std::move(checks), plan.apertures.size(), render_paste_overlay(plan).dot_count, texts_info(text)};
 }
 
 // The facts and the SVG's JSON string literal of the session last asked about.
@@ -68,6 +72,7 @@ std::string state_document_text(const LiveSession& session, bool source_known) {
     c.svg = session.svg;
   }
   head["bbox"] = c.facts.bbox;
+  head["checks"] = c.facts.checks;
   head["pasteApertures"] = c.facts.paste_apertures;
   head["pasteDots"] = c.facts.paste_dots;
   tail["text"] = c.facts.texts;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/json.h"
+#include "check/rules.h"
 #include "server/part_library.h"
 
 namespace {
@@ -47,7 +48,9 @@ TEST_F(StateDocumentTest, TextIsCanonicalJson) {
     EXPECT_EQ(d["description"], s.description);
     EXPECT_EQ(d["footprintName"], s.footprintName);
     EXPECT_EQ(d["padCount"], s.padCount);
-    EXPECT_EQ(d.size(), 13u);
+    EXPECT_EQ(d.size(), 14u);
+    // The findings of check for the footprint text; none without one.
+    EXPECT_EQ(d["checks"], s.kicadMod.empty() ? Json::array() : findings_json(check_footprint_text(s.kicadMod)));
   }
 }
 

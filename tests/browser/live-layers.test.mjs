@@ -28,7 +28,7 @@ test('rows are listed only for groups with geometry; the paste-dot row is always
   await loaded();
   // The QFN has an exposed pad (heat-sink vias) and no drill holes.
   assert.deepEqual(await rowNames(), ['Copper', 'Heatsink vias', 'Pad numbers', 'Silkscreen', 'Fab (F.Fab)',
-                                          'Courtyard', 'Paste apertures', 'Solder paste jet']);
+                                          'Courtyard', 'Paste apertures', 'Solder paste jet', 'Checks']);
   const state = await page.evaluate(() => window._lastState);
   const dots = rowOf('Solder paste jet');
   assert.equal(await dots.getAttribute('class'), 'av-lrow off special');
@@ -49,7 +49,7 @@ test('rows are listed only for groups with geometry; the paste-dot row is always
 )`;
   await pushFootprint(server, {kicadMod: noPaste});
   await page.waitForFunction(() => document.getElementById('fpName').textContent === 'NOPASTE');
-  assert.deepEqual(await rowNames(), ['Copper', 'Pad numbers', 'Solder paste jet']);
+  assert.deepEqual(await rowNames(), ['Copper', 'Pad numbers', 'Solder paste jet', 'Checks']);
   assert.equal(await rowOf('Solder paste jet').locator('.meta').textContent(), '0 @ 300µm');
 });
 

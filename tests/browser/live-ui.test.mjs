@@ -6,7 +6,7 @@ import {existsSync, readFileSync} from 'node:fs';
 import {setUpLiveApp, tearDownLiveApp, ui, getJson, pushFootprint, textAt, waitUntil, sleep, QFN} from './lib.mjs';
 
 const ACTIONS = ['layer', 'zoom', 'send', 'toast', 'text', 'textAuto', 'textSave', 'autoSaveOnOpen', 'textSet',
-                 'textState', 'textTool', 'undo', 'redo', 'loadChip', 'chips', 'library', 'state', 'list'];
+                 'textState', 'textTool', 'undo', 'redo', 'loadChip', 'chips', 'library', 'state', 'checks', 'list'];
 
 let h, server, browser, page;
 
