@@ -107,7 +107,9 @@ double point_segment(GeoPoint p, Segment s) {
   double dy = s.b.y - s.a.y;
   double len2 = dx * dx + dy * dy;
   double t = len2 > 0 ? std::clamp(((p.x - s.a.x) * dx + (p.y - s.a.y) * dy) / len2, 0.0, 1.0) : 0;
-  return std::hypot(p.x - (s.a.x + t * dx), p.y - (s.a.y + t * dy));
+  double ex = p.x - (s.a.x + t * dx);
+  double ey = p.y - (s.a.y + t * dy);
+  return std::sqrt(ex * ex + ey * ey);
 }
 
 double cross(GeoPoint o, GeoPoint a, GeoPoint b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }

@@ -15,8 +15,6 @@ Finding text_finding(std::string_view rule, const CheckText& text);
 // A finding about the footprint as a whole, placed at the centre of its pads.
 Finding footprint_finding(std::string_view rule, const CheckContext& context);
 
-// Whether the pad has copper and a mask opening on the side of `side` ("F" or "B").
-bool exposed_on(const CheckPad& pad, std::string_view side);
 bool has_copper(const CheckPad& pad);
 
 // The box of every graphic on `layer`, strokes included; empty when none.

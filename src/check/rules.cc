@@ -65,6 +65,8 @@ CheckContext::CheckContext(const CheckFootprint& footprint) : fp(footprint) {
     Box box;
     for (const Shape& s : pad_shapes.back()) box.add(shape_box(s));
     pad_boxes.push_back(box);
+    front_.push_back(pad.on_layer("F.Cu") && pad.on_layer("F.Mask"));
+    back_.push_back(pad.on_layer("B.Cu") && pad.on_layer("B.Mask"));
   }
 }
 
@@ -137,11 +139,6 @@ Finding footprint_finding(std::string_view rule, const CheckContext& c) {
   for (const Box& b : c.pad_boxes) all.add(b);
   GeoPoint at = all.empty ? GeoPoint{} : GeoPoint{(all.minx + all.maxx) / 2, (all.miny + all.maxy) / 2};
   return finding_at(rule, "footprint", 0, at, {});
-}
-
-bool exposed_on(const CheckPad& pad, std::string_view side) {
-  std::string s(side);
-  return pad.on_layer(s + ".Cu") && pad.on_layer(s + ".Mask");
 }
 
 bool has_copper(const CheckPad& pad) { return pad.on_layer("F.Cu") || pad.on_layer("B.Cu"); }

@@ -16,6 +16,12 @@ struct CheckContext {
   const CheckFootprint& fp;
   std::vector<std::vector<Shape>> pad_shapes;  // one list per pad, in pad order
   std::vector<Box> pad_boxes;
+  // Whether pad i has copper and a mask opening on the front (side "F") or
+  // the back ("B"): exposed copper, which silkscreen must keep clear of.
+  bool exposed(size_t pad, std::string_view side) const { return (side == "F" ? front_ : back_)[pad]; }
+
+ private:
+  std::vector<bool> front_, back_;
 };
 
 struct Rule {

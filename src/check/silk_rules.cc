@@ -20,7 +20,7 @@ std::string_view silk_side(const std::string& layer) {
 double box_gap(const Box& a, const Box& b) {
   double dx = std::max({0.0, a.minx - b.maxx, b.minx - a.maxx});
   double dy = std::max({0.0, a.miny - b.maxy, b.miny - a.maxy});
-  return std::hypot(dx, dy);
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 struct Closest {
@@ -37,7 +37,7 @@ Closest closest_pad(const CheckContext& c, const Shape& shape, double line_width
   double worst_margin = INFINITY;
   for (size_t i = 0; i < c.fp.pads.size(); ++i) {
     const CheckPad& pad = c.fp.pads[i];
-    if (!exposed_on(pad, side) || box_gap(box, c.pad_boxes[i]) > 0.2 + kSlack) continue;
+    if (!c.exposed(i, side) || box_gap(box, c.pad_boxes[i]) > 0.2 + kSlack) continue;
     double gap = INFINITY;
     for (const Shape& part : c.pad_shapes[i]) gap = std::min(gap, distance(shape, part));
     double need = std::max(line_width, pad.mask_margin);

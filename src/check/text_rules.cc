@@ -107,7 +107,7 @@ void check_silk_text_over_pad(const CheckContext& c, std::vector<Finding>& out) 
     if (side.empty() || t.hidden || t.text.empty()) continue;
     Shape box = text_box(t);
     for (size_t i = 0; i < c.fp.pads.size(); ++i) {
-      if (!exposed_on(c.fp.pads[i], side)) continue;
+      if (!c.exposed(i, side)) continue;
       bool over = false;
       for (const Shape& part : c.pad_shapes[i]) over = over || distance(box, part) == 0;
       if (!over) continue;
