@@ -16,8 +16,8 @@ export TOVIK_SOURCE_DIR="$PWD"
 export TOVIK_BINARY_DIR
 TOVIK_BINARY_DIR=$(realpath "$build_dir")
 export TOVIK_LISTEN_ADDRESS=127.0.0.1
-# The two scans of whole installed libraries (thousands of footprints) take
-# minutes under the sanitizers; the plain build runs them, and here the fuzz
-# targets feed the same drawing code.
-export GTEST_FILTER=${GTEST_FILTER:--CorpusTest.DebianLibrary:Corpus.KiCadLibrary}
+# The scans of whole installed libraries (hundreds to thousands of
+# footprints) take many minutes under the sanitizers; the plain build runs
+# them, and here the fuzz targets feed the same code.
+export GTEST_FILTER=${GTEST_FILTER:--CorpusTest.DebianLibrary:Corpus.KiCadLibrary:RoundTrip.EveryPadOfTheSamplesComesBackAsWritten}
 (cd "$build_dir" && ctest --output-on-failure -j2)
