@@ -9,6 +9,7 @@
 namespace {
 
 constexpr double kSlack = 0.001;  // written values rounded to the micrometre pass
+constexpr double kArcSlack = 0.005;
 
 // "F" for F.SilkS, "B" for B.SilkS, empty for any other layer.
 std::string_view silk_side(const std::string& layer) {
@@ -60,11 +61,14 @@ void check_silk_clearance(const CheckContext& c, std::vector<Finding>& out) {
     std::string_view side = silk_side(g.layer);
     if (side.empty() || g.points.empty()) continue;
     Closest near = closest_pad(c, graphic_shape(g), g.width, side);
-    if (near.pad < 0 || near.gap >= 0.2 - kSlack) continue;
+    if (near.pad < 0 || near.gap >= 0.2 - kArcSlack) continue;
     const std::string& number = c.fp.pads[near.pad].geo.number;
-    bool error = near.gap < near.need - kSlack;
+    const std::string pad = number.empty() ? "an unnumbered pad" : "pad " + number;
+    // Arcs are measured as chords of 10 degrees, up to a few micrometres
+    // inside the true arc; a gap that short of the minimum is not reported.
+    bool error = near.gap < near.need - kArcSlack;
     Finding f = graphic_finding(error ? "silk-over-pad" : "silk-pad-clearance", g);
-    f.found = near.gap == 0 ? "overlaps pad " + number : format_mm(near.gap) + " mm from pad " + number;
+    f.found = near.gap == 0 ? "overlaps " + pad : format_mm(near.gap) + " mm from " + pad;
     f.wants = error ? "at least " + format_mm(near.need) + " mm" : "0.2 mm";
     out.push_back(std::move(f));
   }
