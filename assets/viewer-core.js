@@ -26,6 +26,7 @@
   var CHECK_COLOURS = { error: '#ff5c5c', warning: '#f2c94c' };
   var RING_RADIUS = 0.6;   // mm, around a point finding
   var AREA_MARGIN = 0.1;   // mm, around an element's extent
+  var HIT_BAND = 0.3;      // mm, the band along a marker's outline that takes the pointer
 
   var ICON_ZIN = '<svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><circle cx="10.5" cy="10.5" r="6.5"/><path d="M20 20l-4.5-4.5M10.5 8v5M8 10.5h5"/></svg>';
   var ICON_ZOUT = '<svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><circle cx="10.5" cy="10.5" r="6.5"/><path d="M20 20l-4.5-4.5M8 10.5h5"/></svg>';
@@ -255,18 +256,27 @@
 
   // A hatched box over the element a finding names, or a ring around its
   // place when it names no element's extent (a text, the whole footprint).
+  // Only a band along the outline takes the pointer: inside it, the pads
+  // underneath keep their own tooltips.
   function checkMarker(f) {
     var colour = CHECK_COLOURS[f.severity] || CHECK_COLOURS.error;
     var g = svgEl('g', { 'class': 'tovik-check ' + f.severity, 'data-rule': f.rule, 'data-tooltip': f.message });
     var a = f.area;
+    var shape, attrs;
     if (a && a.maxx - a.minx + a.maxy - a.miny > 0) {
-      g.appendChild(svgEl('rect', { x: a.minx - AREA_MARGIN, y: a.miny - AREA_MARGIN,
-        width: a.maxx - a.minx + 2 * AREA_MARGIN, height: a.maxy - a.miny + 2 * AREA_MARGIN,
-        fill: 'url(#tovik-hatch-' + f.severity + ')', stroke: colour, 'stroke-width': 0.06 }));
+      shape = 'rect';
+      attrs = { x: a.minx - AREA_MARGIN, y: a.miny - AREA_MARGIN, width: a.maxx - a.minx + 2 * AREA_MARGIN,
+        height: a.maxy - a.miny + 2 * AREA_MARGIN };
+      g.appendChild(svgEl(shape, Object.assign({ fill: 'url(#tovik-hatch-' + f.severity + ')', stroke: colour,
+        'stroke-width': 0.06, 'pointer-events': 'none' }, attrs)));
     } else {
-      g.appendChild(svgEl('circle', { cx: f.x, cy: f.y, r: RING_RADIUS, fill: 'transparent', stroke: colour,
-        'stroke-width': 0.12 }));
+      shape = 'circle';
+      attrs = { cx: f.x, cy: f.y, r: RING_RADIUS };
+      g.appendChild(svgEl(shape, Object.assign({ fill: 'none', stroke: colour, 'stroke-width': 0.12,
+        'pointer-events': 'none' }, attrs)));
     }
+    g.appendChild(svgEl(shape, Object.assign({ 'class': 'tovik-check-hit', fill: 'none', stroke: 'transparent',
+      'stroke-width': HIT_BAND, 'pointer-events': 'stroke' }, attrs)));
     var title = svgEl('title', {});
     title.textContent = f.message;
     g.appendChild(title);

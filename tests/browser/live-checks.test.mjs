@@ -49,10 +49,13 @@ test('the Checks row counts the findings of check and each is marked with its me
   assert.equal(await checksRow().locator('.meta').textContent(), `${findings.length} findings`);
   assert.deepEqual(await markers(), findings.map(f => ({rule: f.rule, tooltip: f.message})));
 
-  // Hovering a marker shows its message in the page's tooltip.
-  await page.hover('.tovik-check[data-rule="silk-over-pad"] rect');
+  // Resting on a marker's outline shows its message in the page's tooltip;
+  // inside it the pad underneath keeps its own.
+  await page.hover('.tovik-check[data-rule="silk-over-pad"] .tovik-check-hit', {position: {x: 1, y: 1}});
   await page.waitForFunction(() => document.getElementById('tip').classList.contains('show'));
   assert.equal(await page.textContent('#tip'), findings[0].message);
+  await page.hover('#svgbox [data-pad="1"]');
+  await page.waitForSelector('#tip .padttl');
 
   // `ui checks` lists them; the layer toggles like any other.
   const listed = await ui(server, 'checks');

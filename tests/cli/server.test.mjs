@@ -418,9 +418,11 @@ describe('the footprint session', () => {
   test('the preloaded file is the state', async () => {
     const state = await getJson(server.port, '/state');
     assert.deepEqual(Object.keys(state), [
-      'bbox', 'canSave', 'chip', 'description', 'footprintName', 'hasMod', 'mpn', 'padCount',
+      'bbox', 'canSave', 'checks', 'chip', 'description', 'footprintName', 'hasMod', 'mpn', 'padCount',
       'pasteApertures', 'pasteDots', 'svg', 'tags', 'text',
     ]);
+    // The findings of check for the file, as the Checks layer shows them.
+    assert.ok(Array.isArray(state.checks) && state.checks.every((f) => typeof f.message === 'string'));
     assert.equal(state.footprintName, 'R_0603');
     assert.equal(state.mpn, 'R_0603');
     assert.equal(state.canSave, true);
