@@ -119,6 +119,15 @@ std::vector<Point> to_down(std::vector<Point> p) {
   return p;
 }
 
+bool inside_ring(const std::vector<Point>& p, Point q) {
+  bool in = false;
+  for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+    if ((p[i].y > q.y) != (p[j].y > q.y) &&
+        q.x < (p[j].x - p[i].x) * (q.y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
+      in = !in;
+  return in;
+}
+
 }  // namespace
 
 Piece outline_piece(std::vector<Vertex> outline) {
@@ -267,4 +276,17 @@ std::vector<FlatPolygon> flatten(const Piece& piece, double tolerance) {
     }
   }
   return {};
+}
+
+bool covers(const Region& region, Point q) {
+  constexpr double kTolerance = 1e-5;
+  for (const Piece& piece : region) {
+    for (const FlatPolygon& f : flatten(piece, kTolerance)) {
+      if (f.outer.size() < 3 || !inside_ring(f.outer, q)) continue;
+      bool in_hole = false;
+      for (const auto& hole : f.holes) in_hole = in_hole || inside_ring(hole, q);
+      if (!in_hole) return true;
+    }
+  }
+  return false;
 }

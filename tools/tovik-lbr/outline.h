@@ -57,6 +57,9 @@ struct FlatPolygon {
 };
 std::vector<FlatPolygon> flatten(const Piece& piece, double tolerance);
 
+// Whether `q` lies in one of the region's pieces.
+bool covers(const Region& region, Point q);
+
 // The centre of the arc from `a` to `b` that turns `curve` degrees.
 // REQUIRES: curve != 0
 Point arc_centre(Point a, Point b, double curve);

@@ -75,14 +75,34 @@ double area(const Shape& shape) { return shape.empty() ? 0 : std::fabs(bg::area(
 
 double perimeter(const Shape& shape) { return shape.empty() ? 0 : bg::perimeter(shape); }
 
+namespace {
+
+// Whether a circle of radius `r` around `q` lies in the region, judged on
+// points of its edge, each checked against the pieces themselves: a check
+// that does not rest on the union of the pieces.
+bool circle_covered(const Region& region, Point q, double r) {
+  constexpr int kSteps = 128;
+  for (int i = 0; i < kSteps; ++i) {
+    const double a = 2 * M_PI * i / kSteps;
+    if (!covers(region, {q.x + r * std::cos(a), q.y + r * std::sin(a)})) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 double inradius(const Region& region, Point q) {
   const Shape shape = merge(region, 1e-5);
   const ShapePoint p{q.x, q.y};
+  double d = 0;
   for (const auto& polygon : shape) {
     if (!bg::within(p, polygon)) continue;
-    double d = ring_distance(p, polygon.outer());
+    d = ring_distance(p, polygon.outer());
     for (const Ring& hole : polygon.inners()) d = std::min(d, ring_distance(p, hole));
-    return d;
+    break;
   }
-  return 0;
+  // The pieces are checked as chords 1e-5 inside their arcs, so the check
+  // runs that much inside the circle; a union gone wrong shrinks it.
+  while (d > 1e-6 && !circle_covered(region, q, d - 2e-5)) d *= 0.9;
+  return d > 1e-6 ? d : 0;
 }
