@@ -29,7 +29,7 @@ except ImportError:
              "run with /usr/bin/python3)")
 
 NM = 1e6             # nanometres per millimetre
-MAX_ERROR = 100      # arcs to chords, nm
+MAX_ERROR = 500      # arcs to chords, nm
 TOLERANCE = 1000     # nm of outline deviation allowed along the outline
 NEAR = 50000         # nm around a pad in which differences belong to it
 LAYERS = {
@@ -362,7 +362,7 @@ def main():
                     by_layer[name] = by_layer.get(name, 0) + 1
                 if args.list:
                     detail = ', '.join(f'{n} {a:.6f} mm²' for n, a in faults)
-                    print(f'DIFF {os.path.basename(path)} pad {number!r}: {detail}')
+                    print(f'DIFF {os.path.basename(path)} pad {number!r}: {detail}', flush=True)
             stats['whole'] += all_equal
             del board
     finally:

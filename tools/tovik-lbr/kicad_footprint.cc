@@ -288,22 +288,6 @@ ArcGeometry arc_through(Point s, Point m, Point e) {
   return arc;
 }
 
-std::vector<Point> flatten_arc(Point start, Point mid, Point end) {
-  ArcGeometry arc = arc_through(start, mid, end);
-  if (arc.straight) return {start, end};
-  double pieces = std::ceil(std::fabs(arc.sweep) * 180 / M_PI / 10);
-  // A centre that overflowed leaves no number to count pieces by.
-  if (!std::isfinite(pieces) || !std::isfinite(arc.radius)) return {start, end};
-  int n = static_cast<int>(std::clamp(pieces, 2.0, 64.0));
-  std::vector<Point> points;
-  for (int i = 0; i <= n; ++i) {
-    double a = arc.start_angle + arc.sweep * i / n;
-    points.push_back({arc.centre.x + arc.radius * std::cos(a),
-                      arc.centre.y + arc.radius * std::sin(a)});
-  }
-  return points;
-}
-
 Point arc_mid_point(Point centre, Point start, double degrees) {
   return rotate(centre, start, degrees / 2);
 }

@@ -106,10 +106,6 @@ struct ArcGeometry {
 };
 ArcGeometry arc_through(Point start, Point mid, Point end);
 
-// The arc from `start` through `mid` to `end` as points about 10 degrees
-// apart (at least 2 and at most 64 pieces), both ends included.
-std::vector<Point> flatten_arc(Point start, Point mid, Point end);
-
 // The middle point of the arc around `centre` that starts at `start` and
 // sweeps `degrees` (positive clockwise on screen, as old KiCad files write it).
 Point arc_mid_point(Point centre, Point start, double degrees);
