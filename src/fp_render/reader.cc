@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <span>
 
+#include "base/paren_scan.h"
 #include "fp_render/footprint_patterns.h"
 #include "fp_render/pad_shapes.h"
 #include <string>
@@ -14,46 +16,42 @@ namespace {
 
 constexpr size_t kUnclosed = std::string_view::npos;
 
-// An occurrence of the element needle and its matching ")" (or kUnclosed).
+// An element opener: "(" + kind + " " at `start`, and its matching ")" (or
+// kUnclosed).
 struct Opener {
   size_t start = 0;
   size_t closer = kUnclosed;
+  size_t kind = 0;  // index into the kinds searched for
 };
 
-// Every occurrence of `needle` in `text`, overlapping ones included.
-std::vector<Opener> find_openers(std::string_view text,
-                                 std::string_view needle) {
-  size_t count = 0;
-  for (size_t p = text.find(needle); p != std::string_view::npos;
-       p = text.find(needle, p + 1)) {
-    ++count;
+// The kind whose keyword and one space follow the "(" at `at`, if any.
+std::optional<size_t> kind_at(std::string_view text, size_t at, std::span<const std::string_view> kinds) {
+  for (size_t k = 0; k < kinds.size(); ++k) {
+    const std::string_view kind = kinds[k];
+    if (continues_with(text, at + 1, kind) && continues_with(text, at + 1 + kind.size(), " ")) return k;
   }
-  std::vector<Opener> openers;
-  openers.reserve(count);
-  for (size_t p = text.find(needle); p != std::string_view::npos;
-       p = text.find(needle, p + 1)) {
-    openers.push_back({p, kUnclosed});
-  }
-  return openers;
+  return std::nullopt;
 }
 
-// Fills in the closer of every opener in one pass with a stack, so many
-// unclosed openers cost no more than closed ones. Only the parentheses
-// from the first opener on matter: a ")" before it cannot close it.
-void match_closers(std::string_view text, std::vector<Opener>& openers) {
+// Every opener of the kinds, each with its closer, in one pass over the
+// parentheses with a stack of the open ones. The closer of an opener
+// depends only on the text after it, so one stack serves every kind.
+std::vector<Opener> find_openers(std::string_view text, std::span<const std::string_view> kinds) {
   constexpr size_t kOther = SIZE_MAX;  // a "(" that opens no element
-  std::vector<size_t> open;            // index into openers, or kOther
-  size_t next = 0;
-  for (size_t i = openers.front().start; i < text.size(); ++i) {
-    char c = text[i];
+  std::vector<Opener> openers;
+  std::vector<size_t> open;  // index into openers, or kOther
+  for_each_paren(text, [&](size_t at, char c) {
     if (c == '(') {
-      bool is_opener = next < openers.size() && openers[next].start == i;
-      open.push_back(is_opener ? next++ : kOther);
-    } else if (c == ')' && !open.empty()) {
-      if (open.back() != kOther) openers[open.back()].closer = i;
+      std::optional<size_t> kind = kind_at(text, at, kinds);
+      open.push_back(kind ? openers.size() : kOther);
+      if (kind) openers.push_back({at, kUnclosed, *kind});
+    } else if (!open.empty()) {
+      if (open.back() != kOther) openers[open.back()].closer = at;
       open.pop_back();
     }
-  }
+    return true;
+  });
+  return openers;
 }
 
 double number_or(std::string_view text, double fallback) {
@@ -301,22 +299,21 @@ std::optional<double> read_number(std::string_view text) {
   return value;
 }
 
-std::vector<std::string_view> find_elements(std::string_view text,
-                                            std::string_view kind) {
-  std::string needle = "(" + std::string(kind) + " ";
-  std::vector<Opener> openers = find_openers(text, needle);
-  std::vector<std::string_view> elements;
-  if (openers.empty()) return elements;
-  match_closers(text, openers);
-  elements.reserve(openers.size());
-  size_t resume = 0;  // where the next search would begin
-  for (const Opener& o : openers) {
-    if (o.start < resume) continue;
+std::vector<std::vector<std::string_view>> find_elements_of_kinds(std::string_view text,
+                                                                  std::span<const std::string_view> kinds) {
+  std::vector<std::vector<std::string_view>> elements(kinds.size());
+  std::vector<size_t> resume(kinds.size(), 0);  // where the next search of each kind would begin
+  for (const Opener& o : find_openers(text, kinds)) {
+    if (o.start < resume[o.kind]) continue;
     size_t end = o.closer == kUnclosed ? o.start : o.closer;
-    elements.push_back(text.substr(o.start, end - o.start + 1));
-    resume = end + 1;
+    elements[o.kind].push_back(text.substr(o.start, end - o.start + 1));
+    resume[o.kind] = end + 1;
   }
   return elements;
+}
+
+std::vector<std::string_view> find_elements(std::string_view text, std::string_view kind) {
+  return std::move(find_elements_of_kinds(text, {&kind, 1}).front());
 }
 
 std::string element_layer(std::string_view element) {
@@ -343,13 +340,17 @@ std::optional<GeoPolyline> flatten_arc(std::string_view element) {
 }
 
 FootprintGeometry parse_footprint(std::string_view text) {
+  enum { kPad, kLine, kRect, kPoly, kArc, kCircle, kZone };
+  static constexpr std::string_view kKinds[] = {"pad",    "fp_line",   "fp_rect", "fp_poly",
+                                                "fp_arc", "fp_circle", "zone"};
+  const std::vector<std::vector<std::string_view>> elements = find_elements_of_kinds(text, kKinds);
   FootprintGeometry g;
-  for (std::string_view element : find_elements(text, "pad")) {
+  for (std::string_view element : elements[kPad]) {
     if (std::optional<GeoPad> pad = read_pad(element)) {
       g.pads.push_back(std::move(*pad));
     }
   }
-  for (std::string_view element : find_elements(text, "fp_line")) {
+  for (std::string_view element : elements[kLine]) {
     std::string layer = element_layer(element);
     if (technical_list(layer, g) != nullptr) {
       read_other_graphic(element, layer, nullptr, g);
@@ -357,7 +358,7 @@ FootprintGeometry parse_footprint(std::string_view text) {
       file_by_layer(layer, *line, &g.courtyard_lines, &g.fab_lines, &g.silk_lines);
     }
   }
-  for (std::string_view element : find_elements(text, "fp_rect")) {
+  for (std::string_view element : elements[kRect]) {
     std::string layer = element_layer(element);
     if (layer == "F.SilkS" || technical_list(layer, g) != nullptr) {
       read_other_graphic(element, layer, &g.silk_rects, g);
@@ -365,7 +366,7 @@ FootprintGeometry parse_footprint(std::string_view text) {
       file_by_layer<GeoSegment>(layer, *rect, &g.courtyard_rects, &g.fab_rects, nullptr);
     }
   }
-  for (std::string_view element : find_elements(text, "fp_poly")) {
+  for (std::string_view element : elements[kPoly]) {
     std::string layer = element_layer(element);
     if (technical_list(layer, g) != nullptr) {
       read_other_graphic(element, layer, nullptr, g);
@@ -377,7 +378,7 @@ FootprintGeometry parse_footprint(std::string_view text) {
                                  &g.silk_polys);
     }
   }
-  for (std::string_view element : find_elements(text, "fp_arc")) {
+  for (std::string_view element : elements[kArc]) {
     std::string layer = element_layer(element);
     if (technical_list(layer, g) != nullptr) {
       read_other_graphic(element, layer, nullptr, g);
@@ -385,7 +386,7 @@ FootprintGeometry parse_footprint(std::string_view text) {
       file_by_layer(layer, std::move(*arc), &g.courtyard_arcs, &g.fab_arcs, &g.silk_arcs);
     }
   }
-  for (std::string_view element : find_elements(text, "fp_circle")) {
+  for (std::string_view element : elements[kCircle]) {
     std::string layer = element_layer(element);
     if (technical_list(layer, g) != nullptr) {
       read_other_graphic(element, layer, nullptr, g);
@@ -393,7 +394,7 @@ FootprintGeometry parse_footprint(std::string_view text) {
       file_by_layer(layer, *circle, &g.courtyard_circles, &g.fab_circles, &g.silk_circles);
     }
   }
-  for (std::string_view element : find_elements(text, "zone")) read_zone(element, g);
+  for (std::string_view element : elements[kZone]) read_zone(element, g);
   return g;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,6 +157,11 @@ FootprintGeometry parse_footprint(std::string_view text);
 // Time is linear in the length of `text`.
 std::vector<std::string_view> find_elements(std::string_view text,
                                             std::string_view kind);
+
+// find_elements for several kinds in one pass over the text: element i of
+// the result is find_elements(text, kinds[i]).
+std::vector<std::vector<std::string_view>> find_elements_of_kinds(
+    std::string_view text, std::span<const std::string_view> kinds);
 
 // The value of the first `(layer …)` attribute in `element`, without quotes;
 // empty when there is none. A pad's `(layers …)` list never counts.

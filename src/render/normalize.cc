@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "base/paren_scan.h"
 #include "base/text_pattern.h"
 #include "fp_render/number_format.h"
 #include "fp_render/reader.h"
@@ -114,48 +115,89 @@ std::string one_space_after_keyword(const std::vector<re2::StringPiece>& g) {
 
 bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// A reference, value or user text whose first byte could start an unquoted
-// token.
-bool has_unquoted_text(std::string_view text) {
+// True when "(model" at `at` is followed by one blank and a quote, or by no
+// whitespace: the model rewrite then writes back what it found.
+bool model_path_is_current(std::string_view text, size_t at) {
+  const size_t next = at + std::string_view("(model").size();
+  if (next >= text.size() || !is_ascii_space(text[next])) return true;
+  return text[next] == ' ' && next + 1 < text.size() && text[next + 1] == '"';
+}
+
+// Tests of one opening parenthesis at `at`.
+
+// A reference, value or user text at `at` whose first byte could start an
+// unquoted token.
+bool text_is_unquoted(std::string_view text, size_t at) {
   for (std::string_view head : {"(fp_text reference ", "(fp_text value ", "(fp_text user "}) {
-    for (size_t at = text.find(head); at != std::string_view::npos; at = text.find(head, at + 1)) {
-      const size_t next = at + head.size();
-      if (next == text.size()) continue;
-      const char c = text[next];
-      if (c != '"' && c != '(' && c != ')' && !is_ascii_space(c)) return true;
-    }
+    if (!continues_with(text, at, head)) continue;
+    const size_t next = at + head.size();
+    if (next == text.size()) return false;
+    const char c = text[next];
+    return c != '"' && c != '(' && c != ')' && !is_ascii_space(c);
   }
   return false;
 }
 
-// "(width W))" with W digits and points.
-bool has_width_ending(std::string_view text) {
-  constexpr std::string_view kHead = "(width ";
-  for (size_t at = text.find(kHead); at != std::string_view::npos; at = text.find(kHead, at + 1)) {
-    const size_t number = at + kHead.size();
-    const size_t end = text.find_first_not_of("0123456789.", number);
-    if (end != std::string_view::npos && end > number && text.substr(end, 2) == "))") return true;
+// "(width W))" at `at`, with W digits and points.
+bool width_ends_element(std::string_view text, size_t at) {
+  if (!continues_with(text, at, "(width ")) return false;
+  const size_t number = at + std::string_view("(width ").size();
+  const size_t end = text.find_first_not_of("0123456789.", number);
+  return end != std::string_view::npos && end > number && text.substr(end, 2) == "))";
+}
+
+// An element keyword at `at` followed by whitespace other than one blank
+// before the next token.
+bool keyword_is_loose(std::string_view text, size_t at) {
+  constexpr std::string_view kKeywords[] = {"pad",    "fp_line",   "fp_rect", "fp_poly",
+                                            "fp_arc", "fp_circle", "fp_text", "zone"};
+  const std::string_view rest = text.substr(at + 1);
+  for (std::string_view keyword : kKeywords) {
+    if (!continues_with(rest, 0, keyword) || rest.size() == keyword.size()) continue;
+    const char first = rest[keyword.size()];
+    const bool second_is_space = rest.size() > keyword.size() + 1 && is_ascii_space(rest[keyword.size() + 1]);
+    if (is_ascii_space(first) && (first != ' ' || second_is_space)) return true;
   }
   return false;
 }
 
-// An element keyword followed by whitespace other than one blank before the
-// next token.
-bool has_loose_element_keyword(std::string_view text) {
-  constexpr std::string_view kKeywords[] = {"pad", "fp_line", "fp_rect", "fp_poly", "fp_arc", "fp_circle", "fp_text", "zone"};
-  for (size_t at = text.find('('); at != std::string_view::npos; at = text.find('(', at + 1)) {
-    const std::string_view rest = text.substr(at + 1);
-    for (std::string_view keyword : kKeywords) {
-      if (!rest.starts_with(keyword) || rest.size() == keyword.size()) continue;
-      const char first = rest[keyword.size()];
-      const bool second_is_space = rest.size() > keyword.size() + 1 && is_ascii_space(rest[keyword.size() + 1]);
-      if (is_ascii_space(first) && (first != ' ' || second_is_space)) return true;
-    }
-  }
-  return false;
+// Whether `test` holds at some opening parenthesis of `text`.
+bool any_opening(std::string_view text, bool (*test)(std::string_view, size_t)) {
+  bool found = false;
+  for_each_paren(text, [&](size_t at, char c) {
+    found = c == '(' && test(text, at);
+    return !found;
+  });
+  return found;
+}
+
+// Whether some rewrite could change ASCII `text`, judged in one pass over
+// its opening parentheses. The text of a current KiCad file, or of one that
+// `create` wrote, gives false, and is then drawn as it is.
+bool needs_rewrite(std::string_view text) {
+  bool needed = false;
+  for_each_paren(text, [&](size_t at, char c) {
+    if (c != '(') return true;
+    needed = continues_with(text, at, "(module ") ||
+             (continues_with(text, at, "(model") && !model_path_is_current(text, at)) ||
+             continues_with(text, at, "(at (xyz") ||
+             text_is_unquoted(text, at) ||
+             // Only an old arc has an angle; the arc pattern needs one.
+             continues_with(text, at, "(angle") ||
+             width_ends_element(text, at) ||
+             keyword_is_loose(text, at);
+    return !needed;
+  });
+  return needed;
 }
 
 }  // namespace
+
+std::string_view normalized_text(std::string_view text, std::string& storage) {
+  if (TextPattern::form_for(text) == TextPattern::kAscii && !needs_rewrite(text)) return text;
+  storage = normalize_kicad_text(text);
+  return storage;
+}
 
 std::string normalize_kicad_text(std::string_view text) {
   // The rewrites add only ASCII, so ASCII text stays ASCII through all of them.
@@ -165,10 +207,10 @@ std::string normalize_kicad_text(std::string_view text) {
   t = replace_each(t, model_pattern, form, quote_model_path);
   t = replace_all(t, "(at (xyz", "(offset (xyz");
   const bool unicode = form == TextPattern::kUnicode;
-  if (unicode || has_unquoted_text(t)) t = replace_each(t, text_pattern, form, quote_text);
+  if (unicode || any_opening(t, text_is_unquoted)) t = replace_each(t, text_pattern, form, quote_text);
   t = replace_each(t, old_arc_pattern, form, three_point_arc);
-  if (unicode || has_width_ending(t)) t = replace_each(t, width_ending_pattern, form, stroke_block);
-  if (unicode || has_loose_element_keyword(t)) {
+  if (unicode || any_opening(t, width_ends_element)) t = replace_each(t, width_ending_pattern, form, stroke_block);
+  if (unicode || any_opening(t, keyword_is_loose)) {
     t = replace_each(t, element_keyword_pattern, form, one_space_after_keyword);
   }
   return t;

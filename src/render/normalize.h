@@ -29,3 +29,8 @@
 // An arc whose three points cannot be written as finite numbers is left as
 // it was. Never fails; any text in, any text out.
 std::string normalize_kicad_text(std::string_view text);
+
+// The text normalize_kicad_text would return: `text` itself when no rewrite
+// changes it (the common case, found in one pass without copying),
+// otherwise the rewritten text, kept in `storage`.
+std::string_view normalized_text(std::string_view text, std::string& storage);

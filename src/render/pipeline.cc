@@ -5,11 +5,13 @@
 #include "paste/paste_overlay.h"
 
 std::string render_thumbnail_svg(std::string_view footprint_text) {
-  return render_svg(parse_footprint(normalize_kicad_text(footprint_text)));
+  std::string storage;
+  return render_svg(parse_footprint(normalized_text(footprint_text, storage)));
 }
 
 std::string render_full_svg(std::string_view footprint_text) {
-  const FootprintGeometry geometry = parse_footprint(normalize_kicad_text(footprint_text));
+  std::string storage;
+  const FootprintGeometry geometry = parse_footprint(normalized_text(footprint_text, storage));
   std::string svg = render_svg(geometry);
   const PasteOverlay overlay = render_paste_overlay(plan_paste(geometry));
   const size_t end = svg.rfind("</svg>");
