@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/simple_pattern.h"
+
 namespace {
 
 // The members of each class, written to sit inside brackets.
@@ -122,12 +124,13 @@ std::string widen_unicode_classes(std::string_view perl) {
   return spell_classes(perl, kUnicodeSpelling);
 }
 
+// One lock for every pattern, as compiling is rare. Unlike std::call_once,
+// whose glibc form wakes possible waiters with a system call each time, a
+// mutex nobody waits for costs none.
+constinit std::mutex compiling;
+
 const RE2& TextPattern::compiled(Form form) const {
   if (const RE2* re = compiled_[form].load(std::memory_order_acquire)) return *re;
-  // One lock for every pattern, as compiling is rare. Unlike std::call_once,
-  // whose glibc form wakes possible waiters with a system call each time, a
-  // mutex nobody waits for costs none.
-  static constinit std::mutex compiling;
   std::lock_guard lock(compiling);
   const RE2* re = compiled_[form].load(std::memory_order_relaxed);
   if (re == nullptr) {
@@ -135,6 +138,16 @@ const RE2& TextPattern::compiled(Form form) const {
     compiled_[form].store(re, std::memory_order_release);
   }
   return *re;
+}
+
+const SimplePattern* TextPattern::simple() const {
+  if (simple_known_.load(std::memory_order_acquire)) return simple_.load(std::memory_order_relaxed);
+  std::lock_guard lock(compiling);
+  if (!simple_known_.load(std::memory_order_relaxed)) {
+    simple_.store(SimplePattern::compile(perl_).release(), std::memory_order_relaxed);
+    simple_known_.store(true, std::memory_order_release);
+  }
+  return simple_.load(std::memory_order_relaxed);
 }
 
 bool TextPattern::find(Form form, std::string_view text, size_t from, re2::StringPiece* groups, int ngroups,
@@ -148,28 +161,33 @@ bool TextPattern::find(Form form, std::string_view text, size_t from, re2::Strin
     at = text.find(literal, from);
     if (at == std::string_view::npos) return false;
   }
-  const RE2& re = compiled(form);
   // An unanchored search that reports where its match lies runs a forward
   // program, then a reverse one that RE2 compiles on first use, then a third
   // pass for the groups. On short text it is cheaper to try each place
   // where the literal stands with a search anchored there: that runs one
-  // pass over the text after it, and never needs the reverse program. The
-  // tries that fail are few in practice but could each run to the end of the
-  // text, so after kMaxFailedTries of them the rest is left to the
-  // unanchored search, and the whole stays linear.
-  if (!literal.empty() && text.size() <= kShortText) {
+  // pass over the text after it, and never needs the reverse program. On
+  // ASCII text a plain pattern is tried at those places by its direct
+  // matcher, whatever the length of the text. The tries that fail are few
+  // in practice but could each run to the end of the text, so after
+  // kMaxFailedTries of them the rest is left to the unanchored search, and
+  // the whole stays linear.
+  const SimplePattern* direct = form == kAscii && ngroups <= 16 ? simple() : nullptr;
+  if (!literal.empty() && (direct != nullptr || text.size() <= kShortText)) {
     for (; failures_left > 0; --failures_left) {
       // The text from the literal on: RE2 picks its one-pass engine for
       // short texts, and nothing before it can matter (see
       // leading_literal).
       const re2::StringPiece rest(text.data() + at, text.size() - at);
-      if (re.Match(rest, 0, rest.size(), RE2::ANCHOR_START, groups, ngroups)) return true;
+      if (direct != nullptr ? direct->match_at(text, at, groups, ngroups)
+                            : compiled(form).Match(rest, 0, rest.size(), RE2::ANCHOR_START, groups, ngroups)) {
+        return true;
+      }
       at = text.find(literal, at + 1);
       if (at == std::string_view::npos) return false;
     }
   }
-  return re.Match(re2::StringPiece(text.data(), text.size()), at, text.size(), RE2::UNANCHORED, groups,
-                  ngroups);
+  return compiled(form).Match(re2::StringPiece(text.data(), text.size()), at, text.size(), RE2::UNANCHORED,
+                              groups, ngroups);
 }
 
 bool MatchScan::next(re2::StringPiece* groups, int ngroups) {

@@ -29,6 +29,8 @@
 
 #include <re2/re2.h>
 
+class SimplePattern;
+
 // Whether every byte of `text` is below 0x80. One pass, eight bytes a step.
 bool is_ascii(std::string_view text);
 
@@ -64,6 +66,11 @@ class TextPattern {
   // The program of `form`, compiled on the first call. Thread-safe.
   const RE2& compiled(Form form) const;
 
+  // The direct matcher of base/simple_pattern.h when the pattern has the
+  // plain form it takes, else nullptr; made on the first call. Searches of
+  // ASCII text use it in place of RE2, with the same results.
+  const SimplePattern* simple() const;
+
   // The first match in `text` that starts at or after `from`, with
   // `ngroups` slots in `groups`: the whole match in groups[0], capture group
   // i in groups[i], a null data pointer for a group that took no part.
@@ -98,6 +105,8 @@ class TextPattern {
   // Compiled programs are never freed: patterns live as long as the process
   // and no destructor needs to run at exit.
   mutable std::atomic<const RE2*> compiled_[2] = {nullptr, nullptr};
+  mutable std::atomic<const SimplePattern*> simple_ = nullptr;
+  mutable std::atomic<bool> simple_known_ = false;  // set once simple_ is final
 };
 
 // The successive matches of one pattern in one text, left to right, none

@@ -26,8 +26,12 @@ struct Opener {
 
 // The kind whose keyword and one space follow the "(" at `at`, if any.
 std::optional<size_t> kind_at(std::string_view text, size_t at, std::span<const std::string_view> kinds) {
+  if (at + 1 >= text.size()) return std::nullopt;
+  const char first = text[at + 1];
   for (size_t k = 0; k < kinds.size(); ++k) {
     const std::string_view kind = kinds[k];
+    // Most parentheses open attributes whose first letter no kind shares.
+    if (kind.empty() || kind[0] != first) continue;
     if (continues_with(text, at + 1, kind) && continues_with(text, at + 1 + kind.size(), " ")) return k;
   }
   return std::nullopt;

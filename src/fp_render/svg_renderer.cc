@@ -459,10 +459,10 @@ std::string path_data(const std::vector<GeoPoint>& points, bool closed) {
   return out;
 }
 
-std::string render_svg(const FootprintGeometry& geometry) {
+std::string render_svg(const FootprintGeometry& geometry, size_t room) {
   std::string out;
   const GeoPad* grid_pad = heatsink_choice(geometry);
-  out.reserve(estimated_size(geometry, grid_pad));
+  out.reserve(estimated_size(geometry, grid_pad) + room);
   open_document(out, drawing_bounds(geometry));
   courtyard_group(out, geometry);
   fab_group(out, geometry);

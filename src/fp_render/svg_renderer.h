@@ -19,7 +19,9 @@
 // present; between -silk and -padnum the groups -mask, -adhesive and -edge
 // when they hold something), then "</svg>". Each pad is one group in the copper layer carrying
 // data-pad, data-shape, data-size and data-mount. Never fails.
-std::string render_svg(const FootprintGeometry& geometry);
+// `room` is spare capacity the returned string keeps for text a caller
+// inserts afterwards, so that a large drawing is not copied to make room.
+std::string render_svg(const FootprintGeometry& geometry, size_t room = 0);
 
 // `text` with "&", "<", ">" and the double quote replaced by their entities
 // (apostrophes stay).

@@ -177,15 +177,23 @@ bool any_opening(std::string_view text, bool (*test)(std::string_view, size_t)) 
 bool needs_rewrite(std::string_view text) {
   bool needed = false;
   for_each_paren(text, [&](size_t at, char c) {
-    if (c != '(') return true;
-    needed = continues_with(text, at, "(module ") ||
-             (continues_with(text, at, "(model") && !model_path_is_current(text, at)) ||
-             continues_with(text, at, "(at (xyz") ||
-             text_is_unquoted(text, at) ||
-             // Only an old arc has an angle; the arc pattern needs one.
-             continues_with(text, at, "(angle") ||
-             width_ends_element(text, at) ||
-             keyword_is_loose(text, at);
+    if (c != '(' || at + 1 == text.size()) return true;
+    // Each test starts with its own letter after the parenthesis.
+    switch (text[at + 1]) {
+      case 'm':
+        needed = continues_with(text, at, "(module ") ||
+                 (continues_with(text, at, "(model") && !model_path_is_current(text, at));
+        break;
+      case 'a':
+        // Only an old arc has an angle; the arc pattern needs one.
+        needed = continues_with(text, at, "(at (xyz") || continues_with(text, at, "(angle");
+        break;
+      case 'w': needed = width_ends_element(text, at); break;
+      case 'f': needed = text_is_unquoted(text, at) || keyword_is_loose(text, at); break;
+      case 'p':
+      case 'z': needed = keyword_is_loose(text, at); break;
+      default: break;
+    }
     return !needed;
   });
   return needed;

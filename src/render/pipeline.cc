@@ -12,10 +12,11 @@ std::string render_thumbnail_svg(std::string_view footprint_text) {
 std::string render_full_svg(std::string_view footprint_text) {
   std::string storage;
   const FootprintGeometry geometry = parse_footprint(normalized_text(footprint_text, storage));
-  std::string svg = render_svg(geometry);
   const PasteOverlay overlay = render_paste_overlay(plan_paste(geometry));
+  std::string svg = render_svg(geometry, overlay.apertures.size() + overlay.dots.size());
   const size_t end = svg.rfind("</svg>");
   if (end == std::string::npos) return svg;
-  svg.insert(end, overlay.apertures + overlay.dots);
+  svg.insert(end, overlay.apertures);
+  svg.insert(end + overlay.apertures.size(), overlay.dots);
   return svg;
 }

@@ -1,0 +1,270 @@
+#include "base/simple_pattern.h"
+
+#include <array>
+
+namespace {
+
+using Node = SimplePattern::Node;
+using Chars = std::bitset<256>;
+
+Chars chars_of(std::string_view members) {
+  Chars set;
+  for (char c : members) set.set(static_cast<unsigned char>(c));
+  return set;
+}
+
+Chars range(char first, char last) {
+  Chars set;
+  for (int c = static_cast<unsigned char>(first); c <= static_cast<unsigned char>(last); ++c) set.set(c);
+  return set;
+}
+
+// The ASCII members of the class escapes, as TextPattern spells them.
+const Chars kDigit = range('0', '9');
+const Chars kSpace = chars_of("\t\n\x0B\f\r ");
+const Chars kWord = range('0', '9') | range('A', 'Z') | range('a', 'z') | chars_of("_");
+
+std::optional<Chars> class_escape(char c) {
+  switch (c) {
+    case 'd': return kDigit;
+    case 's': return kSpace;
+    case 'w': return kWord;
+    case 'D': return ~kDigit;
+    case 'S': return ~kSpace;
+    case 'W': return ~kWord;
+    default: return std::nullopt;
+  }
+}
+
+// The character an escape other than a class stands for, if it is one this
+// form knows: punctuation and the control escapes.
+std::optional<char> literal_escape(char c) {
+  switch (c) {
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'r': return '\r';
+    case 'f': return '\f';
+    case 'v': return '\v';
+    default: break;
+  }
+  if (std::string_view(R"(()[]{}.*+?|^$\/-"'#:<>=!@%&~,;_ )").find(c) != std::string_view::npos) return c;
+  return std::nullopt;
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view perl) : perl_(perl) {}
+
+  std::optional<std::vector<Node>> parse() {
+    std::optional<std::vector<Node>> nodes = sequence();
+    if (!nodes || pos_ != perl_.size()) return std::nullopt;
+    return nodes;
+  }
+
+ private:
+  bool more() const { return pos_ < perl_.size(); }
+  char peek() const { return perl_[pos_]; }
+
+  std::optional<std::vector<Node>> sequence() {
+    std::vector<Node> nodes;
+    while (more() && peek() != ')') {
+      std::optional<Node> node = atom();
+      if (!node || !quantifier(*node)) return std::nullopt;
+      nodes.push_back(std::move(*node));
+    }
+    return nodes;
+  }
+
+  std::optional<Node> atom() {
+    const char c = perl_[pos_++];
+    Node node;
+    switch (c) {
+      case '(': return group();
+      case '[': {
+        std::optional<Chars> set = bracket();
+        if (!set) return std::nullopt;
+        node.chars = *set;
+        return node;
+      }
+      case '\\': {
+        if (!more()) return std::nullopt;
+        const char e = perl_[pos_++];
+        if (std::optional<Chars> set = class_escape(e)) {
+          node.chars = *set;
+        } else if (std::optional<char> literal = literal_escape(e)) {
+          node.chars.set(static_cast<unsigned char>(*literal));
+        } else {
+          return std::nullopt;
+        }
+        return node;
+      }
+      case '.': case '|': case '^': case '$': case '{': case '}': case '*': case '+': case '?': case ')':
+        return std::nullopt;
+      default:
+        node.chars.set(static_cast<unsigned char>(c));
+        return node;
+    }
+  }
+
+  std::optional<Node> group() {
+    Node node;
+    node.kind = Node::Kind::kGroup;
+    if (perl_.substr(pos_, 2) == "?:") {
+      pos_ += 2;
+    } else if (more() && peek() == '?') {
+      return std::nullopt;  // flags and named groups
+    } else {
+      node.capture = ++captures_;
+    }
+    std::optional<std::vector<Node>> body = sequence();
+    if (!body || !more() || peek() != ')') return std::nullopt;
+    ++pos_;
+    node.body = std::move(*body);
+    return node;
+  }
+
+  // After "[": the members up to the closing "]".
+  std::optional<Chars> bracket() {
+    Chars set;
+    const bool negated = more() && peek() == '^';
+    if (negated) ++pos_;
+    bool first = true;
+    while (more() && (peek() != ']' || first)) {
+      first = false;
+      char c = perl_[pos_++];
+      if (c == '\\') {
+        if (!more()) return std::nullopt;
+        const char e = perl_[pos_++];
+        if (e == 'd' || e == 's' || e == 'w') {
+          set |= *class_escape(e);
+          continue;
+        }
+        std::optional<char> literal = literal_escape(e);
+        if (!literal) return std::nullopt;
+        c = *literal;
+      } else if (c == '[') {
+        return std::nullopt;  // [:alpha:] and the like
+      }
+      if (perl_.substr(pos_, 1) == "-" && pos_ + 1 < perl_.size() && perl_[pos_ + 1] != ']') {
+        const char last = perl_[pos_ + 1];
+        if (last == '\\' || last < c) return std::nullopt;
+        set |= range(c, last);
+        pos_ += 2;
+      } else {
+        set.set(static_cast<unsigned char>(c));
+      }
+    }
+    if (!more()) return std::nullopt;
+    ++pos_;
+    return negated ? ~set : set;
+  }
+
+  // Reads a quantifier after `node`, if any: greedy `?`, `*` and `+` only,
+  // and only `?` after a group.
+  bool quantifier(Node& node) {
+    if (!more()) return true;
+    const char q = peek();
+    if (q != '?' && q != '*' && q != '+') return q != '{';
+    ++pos_;
+    if (more() && (peek() == '?' || peek() == '+' || peek() == '{')) return false;  // lazy, possessive
+    node.optional = q != '+';
+    node.repeated = q != '?';
+    return node.kind == Node::Kind::kChars || q == '?';
+  }
+
+  std::string_view perl_;
+  size_t pos_ = 0;
+  int captures_ = 0;
+};
+
+// The characters a node's match can start with; nullopt when a group could
+// match nothing at all, which this form does not take.
+std::optional<Chars> first_chars(const Node& node) {
+  if (node.kind == Node::Kind::kChars) return node.chars;
+  Chars set;
+  for (const Node& inner : node.body) {
+    std::optional<Chars> first = first_chars(inner);
+    if (!first) return std::nullopt;
+    set |= *first;
+    if (!inner.optional) return set;
+  }
+  return std::nullopt;
+}
+
+// Whether every repeated or optional part of `nodes` is disjoint from what
+// can follow it, `after` being what can follow the whole sequence. Then
+// taking as much as possible is the only way a match can go on.
+bool never_gives_back(const std::vector<Node>& nodes, Chars after) {
+  Chars follow = after;
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    std::optional<Chars> first = first_chars(*it);
+    if (!first) return false;
+    if (it->kind == Node::Kind::kGroup && !never_gives_back(it->body, follow)) return false;
+    if ((it->optional || it->repeated) && (*first & follow).any()) return false;
+    follow = it->optional ? (*first | follow) : *first;
+  }
+  return true;
+}
+
+constexpr size_t kNoMatch = std::string_view::npos;
+
+struct Groups {
+  re2::StringPiece* slots;
+  int count;
+};
+
+size_t match_sequence(const std::vector<Node>& nodes, std::string_view text, size_t pos, Groups groups);
+
+size_t match_group(const Node& node, std::string_view text, size_t pos, Groups groups) {
+  const size_t end = match_sequence(node.body, text, pos, groups);
+  if (end != kNoMatch && node.capture > 0 && node.capture < groups.count)
+    groups.slots[node.capture] = re2::StringPiece(text.data() + pos, end - pos);
+  return end;
+}
+
+size_t match_sequence(const std::vector<Node>& nodes, std::string_view text, size_t pos, Groups groups) {
+  for (const Node& node : nodes) {
+    if (node.kind == Node::Kind::kChars) {
+      size_t n = pos;
+      const size_t limit = node.repeated ? text.size() : std::min(text.size(), pos + 1);
+      while (n < limit && node.chars.test(static_cast<unsigned char>(text[n]))) ++n;
+      if (n == pos && !node.optional) return kNoMatch;
+      pos = n;
+      continue;
+    }
+    if (!node.optional) {
+      pos = match_group(node, text, pos, groups);
+      if (pos == kNoMatch) return kNoMatch;
+      continue;
+    }
+    // An optional group that fails leaves no capture behind.
+    std::array<re2::StringPiece, 16> saved;
+    const int kept = std::min<int>(groups.count, saved.size());
+    std::copy(groups.slots, groups.slots + kept, saved.begin());
+    const size_t end = match_group(node, text, pos, groups);
+    if (end == kNoMatch) {
+      std::copy(saved.begin(), saved.begin() + kept, groups.slots);
+    } else {
+      pos = end;
+    }
+  }
+  return pos;
+}
+
+}  // namespace
+
+std::unique_ptr<SimplePattern> SimplePattern::compile(std::string_view perl) {
+  std::optional<std::vector<Node>> nodes = Parser(perl).parse();
+  if (!nodes || nodes->empty() || !never_gives_back(*nodes, Chars())) return nullptr;
+  return std::unique_ptr<SimplePattern>(new SimplePattern(std::move(*nodes)));
+}
+
+bool SimplePattern::match_at(std::string_view text, size_t at, re2::StringPiece* groups, int ngroups) const {
+  if (ngroups > 16) return false;
+  std::array<re2::StringPiece, 16> found;
+  const size_t end = match_sequence(nodes_, text, at, {found.data(), ngroups});
+  if (end == kNoMatch) return false;
+  found[0] = re2::StringPiece(text.data() + at, end - at);
+  std::copy(found.begin(), found.begin() + ngroups, groups);
+  return true;
+}

@@ -1,0 +1,49 @@
+// A direct matcher for the plain patterns that read footprint attributes,
+// such as `\(at\s+(-?[\d.]+)\s+(-?[\d.]+)(?:\s+(-?[\d.]+))?\)`, on ASCII
+// text. Such a pattern is a sequence of characters and classes, repeated
+// greedily, with capture groups and optional groups; and each repeated part
+// can never start what follows it (`[\d.]+` is followed by `\s` or `\)`).
+// Then the greedy match never needs to give anything back, and one pass
+// from the start without backtracking finds exactly the match that a
+// Perl-style engine finds: a few nanoseconds per attribute, where setting up
+// a general engine costs a hundred or more.
+//
+// Patterns outside that form (alternation, anchors, lazy or counted
+// repetition, repeated groups, a repeated part that could start what
+// follows) have no SimplePattern; TextPattern then uses RE2 alone.
+#pragma once
+
+#include <bitset>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <re2/re2.h>
+
+class SimplePattern {
+ public:
+  // The program for `perl` (the syntax of TextPattern, classes taken in
+  // their ASCII sense), or nullptr when the pattern is not of the plain form.
+  static std::unique_ptr<SimplePattern> compile(std::string_view perl);
+
+  // Matches at exactly `at` in `text`, which must be ASCII. Fills `groups`
+  // as RE2 does (the whole match in groups[0], a null data pointer for a
+  // group that took no part or that the pattern does not have). Time linear
+  // in the length of the match attempt.
+  bool match_at(std::string_view text, size_t at, re2::StringPiece* groups, int ngroups) const;
+
+  struct Node {
+    enum class Kind { kChars, kGroup } kind = Kind::kChars;
+    std::bitset<256> chars;  // kChars: the members
+    bool optional = false;   // `?` or `*`
+    bool repeated = false;   // `+` or `*`
+    int capture = 0;         // kGroup: the group's number, 0 for (?:…)
+    std::vector<Node> body;  // kGroup
+  };
+
+ private:
+  explicit SimplePattern(std::vector<Node> nodes) : nodes_(std::move(nodes)) {}
+
+  std::vector<Node> nodes_;
+};
