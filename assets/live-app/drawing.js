@@ -93,6 +93,3 @@ function findLayerDef(name) {
                                                      d.name.toLowerCase().includes(lower));
 }
 
-function wantOn(v) {
-  return !(v === false || v === 'off' || v === '0' || v === 'false');
-}

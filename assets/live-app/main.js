@@ -14,7 +14,7 @@ mountSections();
 setPanel(storeGet(KEY_PANEL) !== '0');
 setRail(storeGet(KEY_RAIL) === '1');
 loadChips();
-window.ui = makeUi();
+window.ui = withUnknownActions(makeUi());
 window.layers = makeLayersApi();
 evalLoop();
 setInterval(evalLoop, EVAL_POLL_MS);

@@ -1,20 +1,37 @@
 // Polls the state document and renders the page whenever it changes.
+//
+// The document carries the whole drawing (megabytes for a big footprint), so
+// each poll asks only for its version and fetches the document when that
+// changed; a poll of an unchanged session moves a few dozen bytes.
 
 // ---- state polling ---------------------------------------------------------
 let lastHash = '';          // change key of the last rendered state document
+let _stateVersion = null;   // version of the state document last fetched
+let _polling = false;       // a poll is in flight
 
 async function pollState() {
-  let s;
+  if (_polling) return;
+  _polling = true;
   try {
-    const r = await fetch('state', {cache: 'no-store'});
-    if (!r.ok) throw new Error(`HTTP ${r.status}`);
-    s = await r.json();
-    if (!s || typeof s !== 'object' || Array.isArray(s)) throw new Error('not a state document');
+    await pollOnce();
+  } finally {
+    _polling = false;
+  }
+}
+
+async function pollOnce() {
+  let s = null, version;
+  try {
+    version = (await fetchJsonObject('state/version')).version;
+    if (typeof version !== 'string' || version !== _stateVersion) s = await fetchJsonObject('state');
   } catch (_) {
     setConn(false);
     return;
   }
   setConn(true);
+  serverIsBack();
+  if (!s) return;
+  _stateVersion = version;
   window._lastState = s;
   const key = JSON.stringify([s.footprintName, typeof s.svg === 'string' ? s.svg.length : 0]);
   if (key !== lastHash) {
@@ -23,6 +40,14 @@ async function pollState() {
   } else {
     updateChecks(s);
   }
+}
+
+async function fetchJsonObject(url) {
+  const r = await fetch(url, {cache: 'no-store'});
+  if (!r.ok) throw new Error(`HTTP ${r.status}`);
+  const v = await r.json();
+  if (!v || typeof v !== 'object' || Array.isArray(v)) throw new Error('not a JSON object');
+  return v;
 }
 
 function setConn(live) {
@@ -35,6 +60,7 @@ function render(s) {
   show(el.emptyMsg, !has);
   show(el.svgbox, has);
   el.fpName.textContent = has ? s.footprintName : '—';
+  el.fpName.title = has ? s.footprintName : '';
   el.fpMeta.textContent = s.padCount ? `${s.padCount} pads` : '';
   if (!has) return;
   show(el.panelEmpty, false);

@@ -6,6 +6,11 @@ let _txt = {reference: null, value: null, bbox: null, sel: 'reference', dirty: f
 let _undo = [], _redo = [];  // placement snapshots
 let _txtName = null;         // footprint whose history the stacks hold
 let _saveState = null;       // 'saved' | 'unsaved' | 'saving' | 'nofile'
+let _editSeq = 0;            // placement edits made on this footprint
+let _sentSeq = 0;            // edits the server has taken (/text answered)
+let _savedSeq = 0;           // edits written to the file (/save answered)
+let _offline = false;        // the last send or save found no server
+let _saveError = '';         // why the last save failed, until one succeeds
 let _canSave = false;
 let _needsSave = false;      // an automatic save is due
 let _sendTimer = null, _saveTimer = null;
@@ -59,6 +64,9 @@ function setupTextEditor(s) {
     _txt.dirty = false;
     _txt.reference = null;
     _txt.value = null;
+    _editSeq = _sentSeq = _savedSeq = 0;
+    _offline = false;
+    _saveError = '';
   }
   if (!_txt.dirty) {
     if (s.text.reference !== undefined) _txt.reference = copyPos(s.text.reference);
@@ -201,7 +209,8 @@ function wireLabelDrag(g, which) {
     if (!d || d.g !== g || e.pointerId !== d.id) return;
     _labelDrag = null;
     g.classList.remove('dragging');
-    if (d.moved) pushUndo(d.snap);
+    if (!d.moved) return;  // a click selects; nothing is sent or saved
+    pushUndo(d.snap);
     recomputeViewBox();
     applyText();
   };
@@ -300,6 +309,7 @@ async function autoLayout(save) {
   if (!b || !_txt.reference || !_txt.value) return;
   pushUndo(snapshot());
   const size = _textSize(b);
+  _editSeq++;
   Object.assign(_txt.reference, {x: 0, y: r2(b.miny - 1), size});
   Object.assign(_txt.value, {x: 0, y: r2(b.maxy + 1), size});
   _txt.dirty = true;
@@ -356,23 +366,76 @@ function refreshUndoButtons() {
 
 function applyText() {
   if (!_txt.reference || !_txt.value) return;
+  _editSeq++;
+  refreshSaveChip();
   clearTimeout(_sendTimer);
   _sendTimer = setTimeout(() => { _sendTimer = null; applyTextNow(); }, SEND_DEBOUNCE_MS);
 }
 
+// Edits made but not yet where they belong: in the file when there is one,
+// else in the server's session.
+function pendingEdits() {
+  return _editSeq - (_canSave ? _savedSeq : _sentSeq);
+}
+
+// Sends the placement shown; every edit up to now is in it. A placement the
+// server did not take stays pending and is sent again when it is back.
 async function applyTextNow() {
-  if (!_txt.reference || !_txt.value) return;
+  if (!_txt.reference || !_txt.value) return false;
+  const seq = _editSeq;
   const pos = p => ({x: p.x, y: p.y, size: p.size});
   const body = JSON.stringify({reference: pos(_txt.reference), value: pos(_txt.value)});
+  let r;
   try {
-    await fetch('text', {method: 'POST', headers: JSON_HEADERS, body});
+    r = await fetch('text', {method: 'POST', headers: JSON_HEADERS, body});
   } catch (_) {
-    return;  // stays dirty: the positions shown win over later state documents
+    goOffline();
+    return false;  // stays dirty: the positions shown win over later state documents
   }
-  if (!_sendTimer) _txt.dirty = false;
-  if (_canSave) setSaveState('unsaved');
-  scheduleSave();
+  if (!r.ok) {
+    failSave(await replyError(r));
+    return false;
+  }
+  _offline = false;
+  _sentSeq = Math.max(_sentSeq, seq);
+  if (!_sendTimer && _sentSeq === _editSeq) _txt.dirty = false;
+  if (_canSave) {
+    setSaveState('unsaved');
+    scheduleSave();
+  } else {
+    _saveError = '';
+    setSaveState('nofile');
+  }
   recheck();
+  return true;
+}
+
+// Called on every poll that reached the server: what could not be sent or
+// saved while it was away goes now. The whole placement is sent again, as a
+// restarted server holds the file's placement, not the one sent before.
+function serverIsBack() {
+  if (!_offline || _sendTimer) return;
+  _offline = false;
+  if (pendingEdits() > 0) applyTextNow();
+  else refreshSaveChip();
+}
+
+function goOffline() {
+  _offline = true;
+  refreshSaveChip();
+}
+
+function failSave(reason) {
+  _saveError = reason || 'the server refused the save';
+  setSaveState('unsaved');
+}
+
+async function replyError(r) {
+  try {
+    const j = await r.json();
+    if (j && typeof j.error === 'string' && j.error) return j.error;
+  } catch (_) { /* unreadable answer: the status says it */ }
+  return `HTTP ${r.status}`;
 }
 
 function scheduleSave() {
@@ -410,7 +473,15 @@ async function flushPending() {
 
 async function saveFootprint(quiet) {
   if (_saveState === 'saving' || !_canSave) return false;
+  // A placement the server has not taken yet goes first, or the file would
+  // get the older one.
+  if (_sendTimer || _sentSeq < _editSeq) {
+    clearTimeout(_sendTimer);
+    _sendTimer = null;
+    if (!await applyTextNow()) return false;
+  }
   // This save writes the latest sent placement, so a due automatic one is covered.
+  const seq = _sentSeq;
   _needsSave = false;
   clearTimeout(_saveTimer);
   _saveTimer = null;
@@ -420,30 +491,55 @@ async function saveFootprint(quiet) {
     r = await fetch('save', {method: 'POST', headers: JSON_HEADERS, body: '{}'});
   } catch (e) {
     setSaveState('unsaved');
+    goOffline();
     if (!quiet) showToast(`✕ Save failed: ${errorText(e)}`, 'err');
     return false;
   }
   if (r.ok) {
-    setSaveState('saved');
+    _offline = false;
+    _saveError = '';
+    _savedSeq = Math.max(_savedSeq, seq);
+    setSaveState(_savedSeq >= _editSeq ? 'saved' : 'unsaved');
     if (!quiet) showToast('✓ Saved to the library footprint', 'ok');
     return true;
   }
-  let err = '';
-  try {
-    const j = await r.json();
-    if (j && typeof j.error === 'string') err = j.error;
-  } catch (_) { /* unreadable answer: no message */ }
-  setSaveState('unsaved');
-  if (!quiet) showToast('✕ ' + (err || 'Save failed'), 'err');
+  const err = await replyError(r);
+  failSave(err);
+  if (!quiet) showToast('✕ ' + err, 'err');
   return false;
 }
 
 function setSaveState(st) {
   _saveState = st;
+  refreshSaveChip();
+}
+
+// The chip says where the edits are: written, being written, waiting, or
+// not written and why. It stays on a failure until a save succeeds.
+function refreshSaveChip() {
   const chip = el.saveChip;
-  show(chip, st !== 'nofile');
-  if (st === 'nofile') return;
-  chip.disabled = st !== 'unsaved';
-  chip.className = `savechip ${st}`;
-  chip.textContent = st === 'saved' ? '✓ Saved automatically' : 'Saving…';
+  const pending = pendingEdits();
+  const offline = _offline && pending > 0;
+  const shown = offline || (_saveState !== null && _saveState !== 'nofile');
+  show(chip, shown);
+  if (!shown) return;
+  let kind = _saveState, text;
+  if (offline) {
+    kind = 'offline';
+    text = `Not saved — offline (${pending} pending edit${pending === 1 ? '' : 's'})`;
+  } else if (_saveError) {
+    kind = 'failed';
+    text = `✕ Not saved: ${_saveError}`;
+  } else if (_saveState === 'saving') {
+    text = 'Saving…';
+  } else if (_saveState === 'saved' && pending <= 0) {
+    text = '✓ Saved automatically';
+  } else {
+    kind = 'unsaved';
+    text = '● Not saved yet — save now';
+  }
+  chip.disabled = kind === 'saved' || kind === 'saving' || !_canSave;
+  chip.className = `savechip ${kind}`;
+  chip.textContent = text;
+  chip.title = text;
 }

@@ -67,7 +67,7 @@ function makeUi() {
     layer(name, on) {
       const def = findLayerDef(name);
       if (!def) return `no layer: ${name} (have: ${AV.LAYER_DEFS.map(d => d.key).join(', ')})`;
-      const want = wantOn(on);
+      const want = boolArg(on, true);
       const row = layerRowByKey[def.key];
       if (row && row.classList.contains('on') !== want) row.click();
       return `${def.name}=${want}`;
@@ -93,15 +93,21 @@ function makeUi() {
       return 'text editor open';
     },
     async textAuto(save) {
-      await autoLayout(!!save);
+      save = boolArg(save, false);
+      await autoLayout(save);
       return `auto-layout${save ? '+save' : ''}: >NAME ${JSON.stringify(_txt.reference)} >VALUE ${JSON.stringify(_txt.value)}`;
     },
     textSave() {
+      if (!_txt.reference || !_txt.value) throw 'cannot save: no footprint text is loaded';
+      if (!_canSave) {
+        throw 'cannot save: this footprint was pushed to the app, not loaded from a library file, ' +
+              'so there is no file to write';
+      }
       saveFootprint(false);
       return 'saving';
     },
     autoSaveOnOpen(on) {
-      const v = on === false ? '0' : '1';
+      const v = boolArg(on, true) ? '1' : '0';
       storeSet(KEY_AUTO_OPEN, v);
       el.autoOpen.checked = storeGet(KEY_AUTO_OPEN) === '1';
       return `auto-layout-on-open ${storeGet(KEY_AUTO_OPEN) === '1' ? 'ON' : 'OFF'}`;
@@ -141,7 +147,7 @@ function makeUi() {
     },
     chips() { return chips.map(c => c.mpn); },
     library(open) {
-      const o = !(open === false || open === 'off');
+      const o = boolArg(open, true);
       setRail(o);
       return `library ${o ? 'open' : 'closed'}`;
     },
@@ -151,12 +157,33 @@ function makeUi() {
   };
 }
 
+// An action the page does not have answers with the ones it has (thrown as
+// text, so the `ui` command prints it as the error without a stack). "then"
+// stays undefined, or awaiting window.ui would call it.
+function withUnknownActions(actions) {
+  return new Proxy(actions, {
+    get(target, name) {
+      if (typeof name !== 'string' || name === 'then' || name in target) return target[name];
+      return () => { throw `unknown action "${name}"; the actions are: ${Object.keys(target).join(', ')}`; };
+    },
+  });
+}
+
+// A yes/no argument of a ui action: arguments arrive as text, so "false",
+// "off", "0" and "no" (any case) mean false like false itself; absent means
+// `absent`.
+function boolArg(v, absent) {
+  if (v === undefined || v === null || v === '') return absent;
+  if (v === false || v === 0) return false;
+  return !['false', 'off', '0', 'no'].includes(String(v).trim().toLowerCase());
+}
+
 function makeLayersApi() {
   return {
     toggle(key, on) {
       const def = AV.LAYER_DEFS.find(d => d.key === key);
       if (!def) return `no layer ${key}`;
-      const v = wantOn(on);
+      const v = boolArg(on, true);
       layerState[key] = v;
       saveLayerState();
       const svg = canvasSvg();

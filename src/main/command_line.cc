@@ -80,7 +80,7 @@ void define_ui(CLI::App& app, CommandLine& line) {
       ->type_name("ACTION")
       ->required();
   app.add_option("args", line.ui.args, "Arguments (e.g. `layer silk off`)")->type_name("ARGS");
-  port_option(app, line.ui.port);
+  port_option(app, line.ui.port)->each([&line](const std::string&) { line.ui.port_given = true; });
 }
 
 void define_serve(CLI::App& app, CommandLine& line) {

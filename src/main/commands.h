@@ -52,6 +52,7 @@ struct UiArgs {
   std::string action;
   std::vector<std::string> args;
   uint16_t port = 8783;
+  bool port_given = false;  // without --port, `ui` also tries the serve default
 };
 
 struct ServeArgs {

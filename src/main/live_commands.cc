@@ -16,4 +16,10 @@ Status run_serve(const ServeArgs& args) {
   return run_live_server(options);
 }
 
-Status run_ui(const UiArgs& args) { return run_ui_command(args.action, args.args, args.port); }
+// Without --port, `ui` asks its own default first and then the port `serve`
+// listens on by default, so it finds a server started without options.
+Status run_ui(const UiArgs& args) {
+  std::vector<uint16_t> ports = {args.port};
+  if (!args.port_given && args.port != ServeArgs{}.port) ports.push_back(ServeArgs{}.port);
+  return run_ui_command(args.action, args.args, ports);
+}

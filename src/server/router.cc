@@ -34,6 +34,7 @@ constexpr auto kGetRoutes = std::to_array<Route>({
     {"/favicon.svg", [](std::string_view) { return Reply{200, kSvgType, kFaviconSvg}; }},
     {"/embed", [](std::string_view) { return embed_reply(); }},
     {"/state", [](std::string_view) { return state_reply(); }},
+    {"/state/version", [](std::string_view) { return json_reply(state_version_text()); }},
     {"/api/chips", [](std::string_view) { return chips_reply(); }},
     {"/api/projects", [](std::string_view) { return projects_reply(); }},
     {"/api/chip3d", [](std::string_view) { return chip3d_reply(); }},

@@ -109,11 +109,11 @@ Reply load_session(std::string_view body) {
 }
 
 Reply state_reply() {
-  std::string state = session_slot().with([](const std::optional<LiveSession>& session) {
+  std::string state = session_slot().read_versioned([](const std::optional<LiveSession>& session, uint64_t version) {
     if (!session) return std::string("{}");
     // The source_path lock nests inside the session lock, the one order allowed.
     bool source_known = source_path_slot().with([](const std::optional<std::string>& p) { return p.has_value(); });
-    return state_document_text(*session, source_known);
+    return state_document_text(*session, source_known, version);
   });
   return json_reply(std::move(state));
 }

@@ -40,6 +40,7 @@ struct Cache {
   TextFacts facts = text_facts("");
   std::string svg;
   std::string svg_json = "\"\"";
+  uint64_t version = 0;  // of the session the above were made from; 0 = none
 };
 
 Cache& cache() {
@@ -49,7 +50,7 @@ Cache& cache() {
 
 }  // namespace
 
-std::string state_document_text(const LiveSession& session, bool source_known) {
+std::string state_document_text(const LiveSession& session, bool source_known, uint64_t version) {
   const std::string& text = session.kicadMod;
   Json head = {
       {"canSave", source_known && !text.empty()},
@@ -63,13 +64,16 @@ std::string state_document_text(const LiveSession& session, bool source_known) {
   Json tail = {{"tags", session.tags}};
   Cache& c = cache();
   std::lock_guard lock(c.mutex);
-  if (c.text != text) {
-    c.facts = text_facts(text);
-    c.text = text;
-  }
-  if (c.svg != session.svg) {
-    c.svg_json = write_json(Json(session.svg));
-    c.svg = session.svg;
+  if (version == 0 || version != c.version) {
+    if (c.text != text) {
+      c.facts = text_facts(text);
+      c.text = text;
+    }
+    if (c.svg != session.svg) {
+      c.svg_json = write_json(Json(session.svg));
+      c.svg = session.svg;
+    }
+    c.version = version;
   }
   head["bbox"] = c.facts.bbox;
   head["checks"] = c.facts.checks;

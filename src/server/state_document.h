@@ -7,6 +7,7 @@
 // The chip metadata is read from the library on every call.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "server/live_state.h"
@@ -15,4 +16,7 @@
 // file to write (it is `canSave` together with a non-empty footprint text).
 // Called with the session lock held; takes the part library's root lock
 // inside it and its own cache lock, which is never held while taking another.
-std::string state_document_text(const LiveSession& session, bool source_known);
+// `version` is the session slot's version when known (0 otherwise): a call
+// with the version of the previous one reuses its drawing and text facts
+// without comparing the session's texts, which may be megabytes.
+std::string state_document_text(const LiveSession& session, bool source_known, uint64_t version = 0);

@@ -16,8 +16,8 @@ Result<Json> decode_reply(const HttpResponse& response) {
   return parse_json(response.body).context("error decoding response body");
 }
 
-// Queues `code` and returns its id.
-Result<std::string> queue_expression(const std::string& code, uint16_t port, const UiClientTiming& timing) {
+// Posts `code` to the eval queue; fails only when no reply arrives.
+Result<HttpResponse> post_expression(const std::string& code, uint16_t port, const UiClientTiming& timing) {
   HttpRequest request;
   request.method = "POST";
   request.port = port;
@@ -31,8 +31,13 @@ Result<std::string> queue_expression(const std::string& code, uint16_t port, con
                                               "/eval — is the app running? (tovik-footprint serve --port " +
                                               std::to_string(port) + ")");
   }
+  return response;
+}
+
+// The id the queue gave the expression.
+Result<std::string> eval_id(const HttpResponse& response) {
   // The status is deliberately not looked at: the body decides.
-  ASSIGN_OR_RETURN(Json reply, decode_reply(*response));
+  ASSIGN_OR_RETURN(Json reply, decode_reply(response));
   if (!reply.is_object()) return Error("no eval id");
   auto id = reply.find("id");
   if (id == reply.end() || !id->is_string()) return Error("no eval id");
@@ -85,7 +90,27 @@ Result<std::string> ui_outcome(const Json& result) {
 
 Status run_ui_command(const std::string& action, const std::vector<std::string>& args, uint16_t port,
                       const UiClientTiming& timing) {
-  ASSIGN_OR_RETURN(std::string id, queue_expression(ui_expression(action, args), port, timing));
+  return run_ui_command(action, args, std::vector<uint16_t>{port}, timing);
+}
+
+Status run_ui_command(const std::string& action, const std::vector<std::string>& args,
+                      const std::vector<uint16_t>& ports, const UiClientTiming& timing) {
+  const std::string code = ui_expression(action, args);
+  std::string silent;  // the ports tried before that did not answer
+  Result<HttpResponse> response = Error("no port to ask");
+  uint16_t port = 0;
+  for (uint16_t candidate : ports) {
+    port = candidate;
+    response = post_expression(code, port, timing);
+    if (response.ok()) break;
+    if (candidate != ports.back()) silent += (silent.empty() ? "" : ", ") + std::to_string(candidate);
+  }
+  if (!response.ok()) {
+    if (silent.empty()) return std::move(response).error();
+    return std::move(response).error().context("nothing answers on port " + silent + "; asked " +
+                                              std::to_string(port) + " instead");
+  }
+  ASSIGN_OR_RETURN(std::string id, eval_id(*response));
   ASSIGN_OR_RETURN(std::optional<Json> result, wait_for_result(id, port, timing));
   if (!result) {
     return Error("timed out — open a browser tab on http://127.0.0.1:" + std::to_string(port) +

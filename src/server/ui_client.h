@@ -31,3 +31,9 @@ Result<std::string> ui_outcome(const Json& result);
 // and prints the outcome on standard output.
 Status run_ui_command(const std::string& action, const std::vector<std::string>& args, uint16_t port,
                       const UiClientTiming& timing = {});
+
+// The same with the first of `ports` (not empty) that takes the request: a
+// port where nothing answers passes on to the next. Failures name the port
+// that was used, and the ports that did not answer.
+Status run_ui_command(const std::string& action, const std::vector<std::string>& args,
+                      const std::vector<uint16_t>& ports, const UiClientTiming& timing = {});

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "server/test_listener.h"
+
 namespace {
 
 TEST(UiClientTest, ExpressionCallsTheActionWithJsonStrings) {
@@ -79,6 +83,27 @@ TEST(UiClientTest, NoServerFailsWithTheHint) {
   EXPECT_EQ(status.error().messages()[0],
             "POST http://127.0.0.1:1/eval — is the app running? (tovik-footprint serve --port 1)");
   EXPECT_EQ(status.error().messages()[1], "Connection refused");
+}
+
+// Ports 1 and 2 of the loopback interface: nothing listens there.
+TEST(UiClientTest, APortThatDoesNotAnswerPassesToTheNext) {
+  Status none = run_ui_command("list", {}, std::vector<uint16_t>{1, 2});
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error().messages(),
+            (std::vector<std::string>{"nothing answers on port 1; asked 2 instead",
+                                      "POST http://127.0.0.1:2/eval — is the app running? (tovik-footprint serve --port 2)",
+                                      "Connection refused"}));
+
+  // A server on the second port answers; its reply (no id here) decides.
+  TestListener listener;
+  const size_t body = write_json(Json{{"code", ui_expression("list", {})}}).size();
+  std::thread server([&] {
+    listener.answer_one("HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}", body);
+  });
+  Status answered = run_ui_command("list", {}, std::vector<uint16_t>{1, listener.port()});
+  server.join();
+  ASSERT_FALSE(answered.ok());
+  EXPECT_EQ(answered.error().messages(), std::vector<std::string>{"no eval id"});
 }
 
 }  // namespace

@@ -31,7 +31,10 @@ test('list names every action in order; chips and state print as JSON', async ()
   const state = JSON.parse(await run('state'));
   assert.equal(state.footprintName, QFN);
   assert.equal(state.padCount, 21);
-  assert.equal((await run('bogus')), 'window.ui not ready — is a browser tab open?\n');
+  // An action the page does not have fails, naming the ones it has.
+  const bogus = await ui(server, 'bogus');
+  assert.equal(bogus.code, 1);
+  assert.equal(bogus.stderr, `ERROR: UI error: unknown action "bogus"; the actions are: ${ACTIONS.join(', ')}\n`);
 });
 
 test('layer finds by key, name or part of a name and switches the row', async () => {
@@ -115,19 +118,25 @@ test('textAuto lays out (and saves when asked), textSave saves, autoSaveOnOpen s
   await run('textSet', 'value', '0', '0');
   let out = await run('textAuto');
   assert.equal(out, 'auto-layout: >NAME {"x":0,"y":-3.6,"size":1,"hidden":false} >VALUE {"x":0,"y":3.6,"size":1,"hidden":false}\n');
-  // Any non-empty argument saves, "false" included.
   await run('textSet', 'value', '1', '5');
   await waitUntil(() => String(textAt(readFileSync(file, 'utf8'), 'value')) === '1,5', {what: 'auto save'});
   assert.ok(existsSync(file + '.orig'));
-  out = await run('textAuto', 'false');
+  // Arguments arrive as text: the words for no mean no, anything else yes.
+  for (const no of ['false', 'off', '0', 'no', 'OFF']) assert.match(await run('textAuto', no), /^auto-layout: >NAME /, no);
+  await run('textSet', 'value', '1', '5');
+  await waitUntil(() => String(textAt(readFileSync(file, 'utf8'), 'value')) === '1,5', {what: 'auto save'});
+  out = await run('textAuto', 'true');
   assert.match(out, /^auto-layout\+save: >NAME /);
   assert.deepEqual(textAt(readFileSync(file, 'utf8'), 'value'), [0, 3.6]);
   assert.equal(await run('textSave'), 'saving\n');
   await page.waitForFunction(() => document.getElementById('toast').textContent === '✓ Saved to the library footprint');
 
-  assert.equal(await run('autoSaveOnOpen', 'false'), 'auto-layout-on-open ON\n');
-  assert.ok(await page.isChecked('#autoOpen'));
-  assert.equal(await page.evaluate(() => localStorage.getItem('tovikFpAutoOpen')), '1');
+  for (const [arg, shown] of [['false', 'OFF'], ['yes', 'ON'], ['off', 'OFF'], ['1', 'ON'], ['0', 'OFF'], ['on', 'ON'],
+                              ['no', 'OFF']]) {
+    assert.equal(await run('autoSaveOnOpen', arg), `auto-layout-on-open ${shown}\n`, arg);
+    assert.equal(await page.isChecked('#autoOpen'), shown === 'ON', arg);
+    assert.equal(await page.evaluate(() => localStorage.getItem('tovikFpAutoOpen')), shown === 'ON' ? '1' : '0', arg);
+  }
   assert.equal(await page.evaluate(() => window.ui.autoSaveOnOpen(false)), 'auto-layout-on-open OFF');
   assert.equal(await page.isChecked('#autoOpen'), false);
 });
@@ -148,7 +157,7 @@ test('library opens and closes the rail', async () => {
   assert.ok(await page.locator('#railTab').isVisible());
   assert.equal(await run('library'), 'library open\n');
   await page.waitForSelector('#chipFilter', {state: 'visible'});
-  assert.equal(await run('library', 'false'), 'library open\n');
+  assert.equal(await run('library', 'false'), 'library closed\n');
 });
 
 test('send with nothing loaded still clicks the hidden button; the server refuses', async () => {

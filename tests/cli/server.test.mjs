@@ -388,6 +388,30 @@ describe('default ports', () => {
     }
   });
 
+  test('without --port, ui asks 8782 when nothing listens on 8783', async (t) => {
+    const probe = await listenIfFree(8783, () => {});
+    if (!probe) return t.skip('port 8783 is taken on this machine');
+    await new Promise((r) => probe.close(r));
+    const seen = [];
+    const fake = await listenIfFree(8782, (req, res) => {
+      seen.push(`${req.method} ${req.url}`);
+      req.resume();
+      req.on('end', () => res.writeHead(404, { 'Content-Type': JSON_TYPE }).end(NOT_FOUND));
+    });
+    if (!fake) return t.skip('port 8782 is taken on this machine');
+    try {
+      assert.deepEqual(await ui(undefined, 'list'), { code: 1, stdout: '', stderr: 'ERROR: no eval id\n' });
+      assert.deepEqual(seen, ['POST /eval']);
+    } finally {
+      fake.close();
+    }
+    const none = await ui(undefined, 'list');
+    assert.equal(none.code, 1);
+    assert.match(none.stderr, /^ERROR: nothing answers on port 8783; asked 8782 instead: POST http:\/\/127\.0\.0\.1:8782\/eval/);
+    // A port given is the only one asked.
+    assert.match((await ui(9, 'list')).stderr, /^ERROR: POST http:\/\/127\.0\.0\.1:9\/eval — is the app running\?/);
+  });
+
   test('serve listens on port 8782 unless told otherwise', async (t) => {
     const probe = await listenIfFree(8782, () => {});
     if (!probe) return t.skip('port 8782 is taken on this machine');
