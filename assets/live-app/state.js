@@ -7,16 +7,18 @@
 // ---- state polling ---------------------------------------------------------
 let lastHash = '';          // change key of the last rendered state document
 let _stateVersion = null;   // version of the state document last fetched
-let _polling = false;       // a poll is in flight
+let _pollRun = null;        // the poll in flight
+let _pollNext = null;       // the poll asked for while one was in flight
 
-async function pollState() {
-  if (_polling) return;
-  _polling = true;
-  try {
-    await pollOnce();
-  } finally {
-    _polling = false;
+// One poll at a time: a call during a poll runs one more after it (calls
+// meanwhile share that one), so the caller still sees the server as it is now.
+function pollState() {
+  if (!_pollRun) {
+    _pollRun = pollOnce().finally(() => { _pollRun = null; });
+    return _pollRun;
   }
+  if (!_pollNext) _pollNext = _pollRun.then(() => { _pollNext = null; return pollState(); });
+  return _pollNext;
 }
 
 async function pollOnce() {

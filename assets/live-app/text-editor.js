@@ -2,7 +2,7 @@
 // and saving into the library file.
 
 // ---- text placement editor -------------------------------------------------
-let _txt = {reference: null, value: null, bbox: null, sel: 'reference', dirty: false};
+let _txt = {reference: null, value: null, bbox: null, layout: null, sel: 'reference', dirty: false};
 let _undo = [], _redo = [];  // placement snapshots
 let _txtName = null;         // footprint whose history the stacks hold
 let _saveState = null;       // 'saved' | 'unsaved' | 'saving' | 'nofile'
@@ -73,6 +73,7 @@ function setupTextEditor(s) {
     if (s.text.value !== undefined) _txt.value = copyPos(s.text.value);
   }
   if (s.bbox && typeof s.bbox === 'object') _txt.bbox = {...s.bbox};
+  _txt.layout = s.autoLayout && s.autoLayout.reference && s.autoLayout.value ? s.autoLayout : null;
   _canSave = s.canSave !== false;
   injectLabels();
   updateHudTerms();
@@ -299,19 +300,17 @@ function updateStatus() {
   }
 }
 
-function _textSize(b) {
-  const e = Math.max(b.maxx - b.minx, b.maxy - b.miny);
-  return Math.round(Math.min(1, Math.max(0.5, e / 2.5)) * 10) / 10;
-}
-
+// The places `create` gives the texts, measured by the server on this
+// footprint the way `create` measures its input; a part already laid out
+// that way is left alone, so opening a fresh part writes nothing.
 async function autoLayout(save) {
-  const b = _txt.bbox;
-  if (!b || !_txt.reference || !_txt.value) return;
+  const a = _txt.layout;
+  if (!a || !_txt.reference || !_txt.value) return;
+  const same = w => ['x', 'y', 'size'].every(k => Number(_txt[w][k]) === a[w][k]);
+  if (same('reference') && same('value')) return;
   pushUndo(snapshot());
-  const size = _textSize(b);
   _editSeq++;
-  Object.assign(_txt.reference, {x: 0, y: r2(b.miny - 1), size});
-  Object.assign(_txt.value, {x: 0, y: r2(b.maxy + 1), size});
+  for (const w of ['reference', 'value']) Object.assign(_txt[w], {x: a[w].x, y: a[w].y, size: a[w].size});
   _txt.dirty = true;
   redrawText();
   clearTimeout(_sendTimer);

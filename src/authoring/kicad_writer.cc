@@ -174,7 +174,10 @@ BoundingBox create_bounding_box(const CreateInput& input) {
 }
 
 TextPlacement compute_text_placement(const CreateInput& input) {
-  const BoundingBox box = create_bounding_box(input);
+  return text_placement_for_box(create_bounding_box(input));
+}
+
+TextPlacement text_placement_for_box(const BoundingBox& box) {
   const double largest = std::max(box.maxx - box.minx, box.maxy - box.miny);
   const double size = round_to_tenths(std::min(std::max(largest / 2.5, 0.5), 1.0));
   TextPlacement placement;

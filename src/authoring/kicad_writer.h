@@ -72,6 +72,10 @@ BoundingBox create_bounding_box(const CreateInput& input);
 // below, sized by the extent's larger side (0.5 to 1 in tenths).
 TextPlacement compute_text_placement(const CreateInput& input);
 
+// The same placement for an extent found some other way (the live app's
+// auto-layout of a footprint file), so both place texts alike.
+TextPlacement text_placement_for_box(const BoundingBox& box);
+
 // The complete `.kicad_mod` text (file version 20240108), one line feed after
 // every line. Texts of the input are inserted unescaped.
 // REQUIRES: check_finite_numbers(input) is ok, or the output holds "inf"/"nan".

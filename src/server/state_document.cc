@@ -1,12 +1,16 @@
 #include "server/state_document.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <mutex>
 #include <vector>
 
 #include "authoring/text_ops.h"
+#include "authoring/kicad_writer.h"
 #include "base/json.h"
 #include "check/rules.h"
+#include "fp_render/reader.h"
 #include "paste/paste_overlay.h"
 #include "render/pipeline.h"
 #include "server/part_library.h"
@@ -15,6 +19,7 @@ namespace {
 
 // The members that follow from the footprint text alone.
 struct TextFacts {
+  Json auto_layout;
   Json bbox;
   Json checks;  // the findings of the library-convention checks
   size_t paste_apertures = 0;
@@ -22,14 +27,48 @@ struct TextFacts {
   Json texts;
 };
 
+// What `create` measures its texts' places from: pads (rotation ignored),
+// courtyard and body, the body being the fabrication outline. Silkscreen is
+// left out, as `create` draws it around the body.
+BoundingBox layout_box(const FootprintGeometry& g) {
+  double minx = INFINITY, miny = INFINITY, maxx = -INFINITY, maxy = -INFINITY;
+  auto add = [&](double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
+  };
+  for (const GeoPad& pad : g.pads) {
+    add(pad.x - pad.width * 0.5, pad.y - pad.height * 0.5);
+    add(pad.x + pad.width * 0.5, pad.y + pad.height * 0.5);
+  }
+  for (const auto* list : {&g.courtyard_lines, &g.courtyard_rects, &g.fab_lines, &g.fab_rects}) {
+    for (const GeoSegment& s : *list) {
+      add(s.x1, s.y1);
+      add(s.x2, s.y2);
+    }
+  }
+  for (const GeoPolyline& poly : g.fab_polys) {
+    for (const GeoPoint& p : poly.points) add(p.x, p.y);
+  }
+  if (minx > maxx) return BoundingBox{};
+  return BoundingBox{minx, miny, maxx, maxy};
+}
+
+Json auto_layout_json(const std::string& normalized) {
+  TextPlacement placement = text_placement_for_box(layout_box(parse_footprint(normalized)));
+  auto place = [](const PlacedText& t) { return Json{{"size", t.size}, {"x", t.x}, {"y", t.y}}; };
+  return Json{{"reference", place(placement.reference)}, {"value", place(placement.value)}};
+}
+
 TextFacts text_facts(const std::string& text) {
   BoundingBox box = footprint_bounding_box(text);
-  // Counted on the text the drawing is made from, so the layer rows always
+  // Read from the text the drawing is made from, so the layer rows always
   // match what the page shows (also for pads laid out over several lines).
-  PastePlan plan = plan_paste(normalize_kicad_text(text));
+  std::string normalized = normalize_kicad_text(text);
+  PastePlan plan = plan_paste(normalized);
   // A picture pushed without footprint text has nothing to check.
   Json checks = text.empty() ? Json::array() : findings_json(check_footprint_text(text));
-  return {Json{{"minx", box.minx}, {"miny", box.miny}, {"maxx", box.maxx}, {"maxy", box.maxy}},
+  return {auto_layout_json(normalized),
+          Json{{"minx", box.minx}, {"miny", box.miny}, {"maxx", box.maxx}, {"maxy", box.maxy}},
           std::move(checks), plan.apertures.size(), render_paste_overlay(plan).dot_count, texts_info(text)};
 }
 
@@ -75,6 +114,7 @@ std::string state_document_text(const LiveSession& session, bool source_known, u
     }
     c.version = version;
   }
+  head["autoLayout"] = c.facts.auto_layout;
   head["bbox"] = c.facts.bbox;
   head["checks"] = c.facts.checks;
   head["pasteApertures"] = c.facts.paste_apertures;

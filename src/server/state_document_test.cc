@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "authoring/create_input.h"
+#include "authoring/kicad_writer.h"
 #include "base/json.h"
 #include "check/rules.h"
 #include "server/part_library.h"
@@ -48,7 +50,7 @@ TEST_F(StateDocumentTest, TextIsCanonicalJson) {
     EXPECT_EQ(d["description"], s.description);
     EXPECT_EQ(d["footprintName"], s.footprintName);
     EXPECT_EQ(d["padCount"], s.padCount);
-    EXPECT_EQ(d.size(), 14u);
+    EXPECT_EQ(d.size(), 15u);
     // The findings of check for the footprint text; none without one.
     EXPECT_EQ(d["checks"], s.kicadMod.empty() ? Json::array() : findings_json(check_footprint_text(s.kicadMod)));
   }
@@ -93,6 +95,31 @@ TEST_F(StateDocumentTest, CanSaveNeedsAFileAndFootprintText) {
   EXPECT_EQ(document(picture, true)["canSave"], false);
   EXPECT_EQ(document(picture, true)["hasMod"], false);
   EXPECT_EQ(document(with_text, true)["hasMod"], true);
+}
+
+// The auto-layout the page offers for a footprint `create` wrote puts the
+// texts where `create` did, so laying out a fresh part changes nothing. The
+// cases reach halves of hundredths on both sides of zero, where roundings
+// differ, and silkscreen drawn outside the body.
+TEST_F(StateDocumentTest, AutoLayoutOfACreatedFootprintIsWhereCreatePutTheTexts) {
+  const char* inputs[] = {
+      R"({"footprintName":"S","pads":[{"number":"1","x":0,"y":-1.2,"dx":0.6,"dy":0.9}],
+          "body":{"x1":-1.5,"y1":-1.745,"x2":1.5,"y2":1.745}})",
+      R"({"footprintName":"C","pads":[{"number":"1","x":-2.54,"y":0,"dx":1.7,"dy":1.7,"mount":"thru_hole"}],
+          "body":{"x1":-3.5,"y1":-1.35,"x2":3.5,"y2":1.35},"courtyard":{"x1":-4,"y1":-1.625,"x2":4,"y2":1.625}})",
+      R"({"footprintName":"Q","pads":[{"number":"1","x":0,"y":0,"dx":0.3,"dy":0.3}]})",
+      R"({"footprintName":"N","pads":[]})",
+  };
+  for (const char* json : inputs) {
+    CreateInput input = read_create_input(json).value();
+    LiveSession session{input.footprint_name, "", "", "", write_kicad_mod(input), "", input.pads.size()};
+    TextPlacement placement = compute_text_placement(input);
+    Json layout = document(session)["autoLayout"];
+    for (auto [name, t] : {std::pair{"reference", placement.reference}, std::pair{"value", placement.value}}) {
+      EXPECT_EQ(layout[name], (Json{{"size", t.size}, {"x", t.x}, {"y", t.y}})) << json << " " << name;
+      EXPECT_EQ(document(session)["text"][name]["y"], t.y) << json << " " << name;
+    }
+  }
 }
 
 }  // namespace

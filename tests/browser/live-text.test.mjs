@@ -3,7 +3,7 @@
 // on disk.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {existsSync, readFileSync} from 'node:fs';
+import {existsSync, readFileSync, statSync} from 'node:fs';
 import {setUpLiveApp, tearDownLiveApp, pushFootprint, recordRequests, fixtureMod, textAt, getJson, waitUntil,
         sleep} from './lib.mjs';
 
@@ -107,15 +107,22 @@ test('dragging a label moves it in 0.01 mm steps; one send after 220 ms, one sav
   assert.equal(await page.locator('#btnUndo').isDisabled(), false);
 });
 
-test('a click on a label without moving it still sends and saves', async () => {
+test('a click on a label without moving it selects it and changes nothing on disk', async () => {
+  await page.evaluate(() => flushPending());
+  await page.waitForFunction(() => document.getElementById('saveChip').textContent === '✓ Saved automatically');
   const texts = recordRequests(page, 'text');
   const saves = recordRequests(page, 'save');
+  const file = h.partFile('TXTFIX');
+  const before = [readFileSync(file, 'utf8'), statSync(file).mtimeMs, statSync(file).ctimeMs];
   const undoDepth = await page.evaluate(() => _undo.length);
   await page.locator('#svgbox .fp-textlabel.ref text').click();
-  await waitUntil(() => saves.length === 1, {timeout: 4000, what: 'save'});
-  assert.equal(texts.length, 1);
+  await sleep(1200);  // past both debounces
+  assert.equal(texts.length, 0);
+  assert.equal(saves.length, 0);
+  assert.deepEqual([readFileSync(file, 'utf8'), statSync(file).mtimeMs, statSync(file).ctimeMs], before);
   assert.equal(await page.evaluate(() => _undo.length), undoDepth, 'no undo step');
   assert.ok(await page.locator('#svgbox .fp-textlabel.ref').evaluate(g => g.classList.contains('sel')));
+  assert.equal(await page.textContent('#saveChip'), '✓ Saved automatically');
 });
 
 test('number fields and nudges move the label in 0.01 mm steps', async () => {
@@ -162,8 +169,9 @@ test('auto-layout places the labels 1 mm clear of the extent, sends at once and 
   assert.equal(await page.locator('#svgbox .fp-textlabel.ref text').getAttribute('font-size'), '1');
   await waitOnDisk('TXTFIX', 'reference', [0, -2.5]);
   await waitOnDisk('TXTFIX', 'value', [0, 2.5]);
-  // The placement goes out in the same moment, without the send debounce.
-  const calls = await page.evaluate(() => {
+  // The placement goes out in the same moment, without the send debounce;
+  // labels already in place are left alone.
+  const clicks = () => page.evaluate(() => {
     const seen = [];
     const original = window.fetch;
     window.fetch = (url, opts) => { seen.push(String(url)); return original(url, opts); };
@@ -171,7 +179,9 @@ test('auto-layout places the labels 1 mm clear of the extent, sends at once and 
     window.fetch = original;
     return seen;
   });
-  assert.deepEqual(calls, ['text']);
+  assert.deepEqual(await clicks(), []);
+  await page.evaluate(() => window.ui.textSet('value', 0, 0));
+  assert.deepEqual(await clicks(), ['text']);
   assert.match(fileText('TXTFIX'), /\(fp_text reference "REF\*\*" \(at 0 -2\.5\)\s+\(layer "F\.SilkS"\) \(effects \(font \(size 1 1\) \(thickness 0\.15\)\)\)\)/);
 });
 
@@ -258,7 +268,9 @@ test('hidden labels are neither drawn nor listed; a pushed footprint is never sa
   assert.equal((await getJson(server, 'state')).canSave, false);
   await page.click('#rowRef .nudge >> text=↑');
   await waitUntil(() => texts.length === 1, {what: 'send'});
-  assert.equal(await page.evaluate(() => window.ui.textSave()), 'saving');
+  // Asked to save anyway, it says why it cannot.
+  assert.equal(await page.evaluate(() => { try { window.ui.textSave(); return 'no error'; } catch (e) { return e; } }),
+               'cannot save: this footprint was pushed to the app, not loaded from a library file, so there is no file to write');
   await sleep(1200);
   assert.equal(saves.length, 0);
   assert.equal(await page.locator('#saveChip').isVisible(), false);
