@@ -30,6 +30,7 @@ if ((${#missing[@]})); then
 fi
 
 # Playwright drives Debian's Chromium; it never downloads a browser of its own.
-if [ ! -d tests/browser/node_modules/playwright-core ]; then
+# axe-core checks the live app's accessibility in the browser tests.
+if [ ! -d tests/browser/node_modules/playwright-core ] || [ ! -d tests/browser/node_modules/axe-core ]; then
   (cd tests/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >&2)
 fi

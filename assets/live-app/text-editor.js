@@ -95,7 +95,10 @@ function showTextEditor() {
 
 function copyPos(p) {
   if (!p || typeof p !== 'object') return null;
-  return {x: Number(p.x) || 0, y: Number(p.y) || 0, size: p.size, hidden: p.hidden === true};
+  const pos = {x: Number(p.x) || 0, y: Number(p.y) || 0, size: p.size, hidden: p.hidden === true};
+  // Kept only when the file turns the text, so unturned labels stay {x, y, size, hidden}.
+  if (Number(p.angle)) pos.angle = Number(p.angle);
+  return pos;
 }
 
 function snapshot() {
@@ -143,6 +146,7 @@ function injectLabels() {
     setAttrs(text, {x: p.x, y: p.y, 'font-size': sz, 'text-anchor': 'middle', 'dominant-baseline': 'central'});
     text.textContent = term;
     g.append(rect, text);
+    turnLabel(g, p);
     svg.appendChild(g);
     wireLabelDrag(g, which);
   }
@@ -224,6 +228,12 @@ function moveLabel(g, p) {
   const w = Number(rect.getAttribute('width')), h = Number(rect.getAttribute('height'));
   setAttrs(rect, {x: p.x - w / 2, y: p.y - h / 2});
   setAttrs(text, {x: p.x, y: p.y});
+  turnLabel(g, p);
+}
+
+// KiCad turns texts counter-clockwise on a y-down board; SVG turns clockwise.
+function turnLabel(g, p) {
+  if (p.angle) g.setAttribute('transform', `rotate(${-p.angle} ${p.x} ${p.y})`);
 }
 
 function toFootprint(svg, cx, cy) {

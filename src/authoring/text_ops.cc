@@ -56,7 +56,7 @@ struct PerKind {
   PerKind { TextPattern(before "reference" after), TextPattern(before "value" after) }
 
 constinit const PerKind entry_patterns =
-    TOVIK_PER_KIND(R"(\(fp_text )", R"(\s+(?:"[^"]*"|\S+)\s+\(at\s+(-?[\d.]+)\s+(-?[\d.]+)[^)]*\))");
+    TOVIK_PER_KIND(R"(\(fp_text )", R"(\s+(?:"[^"]*"|\S+)\s+\(at\s+(-?[\d.]+)\s+(-?[\d.]+)(?:\s+(-?[\d.]+))?[^)]*\))");
 constinit const PerKind entry_size_patterns =
     TOVIK_PER_KIND(R"(\(fp_text )", R"((?:\W(?s:.)*?)??\(size\s+(-?[\d.]+))");
 constinit const PerKind position_edit_patterns =
@@ -143,6 +143,16 @@ std::string_view property_name(TextKind kind) { return kind == TextKind::kRefere
 
 std::string_view token(std::string_view text, TokenSpan span) { return text.substr(span.begin, span.end - span.begin); }
 
+// The rotation written after a position's y, ending at `at`: the number
+// before the closing parenthesis, 0 when there is none.
+double angle_after(std::string_view text, size_t at) {
+  size_t begin = text.find_first_not_of(" \t\r\n", at);
+  if (begin == std::string_view::npos) return 0;
+  size_t end = text.find_first_of(" \t\r\n)", begin);
+  if (end == std::string_view::npos) return 0;
+  return read_number(text.substr(begin, end - begin)).value_or(0);
+}
+
 std::optional<TextInfo> property_info(std::string_view text, TextKind kind) {
   std::optional<PropertyText> property = find_property_text(text, property_name(kind));
   if (!property) return std::nullopt;
@@ -150,6 +160,7 @@ std::optional<TextInfo> property_info(std::string_view text, TextKind kind) {
   info.x = read_number(token(text, property->x)).value_or(0);
   info.y = read_number(token(text, property->y)).value_or(0);
   if (property->width) info.size = read_number(token(text, *property->width)).value_or(1);
+  info.angle = angle_after(text, property->y.end);
   info.hidden = property->hidden;
   return info;
 }
@@ -181,11 +192,12 @@ std::string splice(std::string_view text, const re2::StringPiece& whole, std::st
 
 // What the first text entry of the kind says, searched with `form`.
 std::optional<TextInfo> text_info_in(std::string_view text, TextKind kind, TextPattern::Form form) {
-  re2::StringPiece m[3];
-  if (!search(entry_patterns[kind], form, text, m, 2)) return property_info(text, kind);
+  re2::StringPiece m[4];
+  if (!search(entry_patterns[kind], form, text, m, 3)) return property_info(text, kind);
   TextInfo info;
   info.x = read_number(view(m[1])).value_or(0);
   info.y = read_number(view(m[2])).value_or(0);
+  if (m[3].data()) info.angle = read_number(view(m[3])).value_or(0);
   info.hidden = entry_hidden(text, static_cast<size_t>(m[0].data() - text.data()));
   re2::StringPiece s[2];
   if (search(entry_size_patterns[kind], form, text, s, 1)) info.size = read_number(view(s[1])).value_or(1);

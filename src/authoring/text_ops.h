@@ -28,6 +28,7 @@ struct TextInfo {
   double y = 0;
   double size = 1;
   bool hidden = false;
+  double angle = 0;  // degrees, counter-clockwise as KiCad writes it
 
   bool operator==(const TextInfo&) const = default;
 };
@@ -39,8 +40,8 @@ struct TextInfo {
 BoundingBox footprint_bounding_box(std::string_view kicad_mod);
 
 // The first text entry of the kind: its position (0 for a number that does
-// not read), its size (1 when it has none) and whether the word " hide" stands
-// in the entry. Nothing when the footprint has no entry of that kind.
+// not read), its rotation (0 when none is written), its size (1 when it has
+// none) and whether the word " hide" stands in the entry. Nothing when the footprint has no entry of that kind.
 std::optional<TextInfo> text_info(std::string_view kicad_mod, TextKind kind);
 
 // {"reference": ..., "value": ...}, each {"hidden", "size", "x", "y"} or null.

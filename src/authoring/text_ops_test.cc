@@ -94,11 +94,12 @@ TEST(TextInfoTest, Cases) {
     TextKind kind;
     std::optional<TextInfo> info;
   } cases[] = {
-      {std::string(kRotatedHidden), TextKind::kReference, TextInfo{0, -2.6, 1.2, true}},
+      {std::string(kRotatedHidden), TextKind::kReference, TextInfo{0, -2.6, 1.2, true, 90}},
       {std::string(kRotatedHidden), TextKind::kValue, TextInfo{0, 2.6, 0.8, false}},
       {"(fp_text reference \"R\" (at 1 2))", TextKind::kReference, TextInfo{1, 2, 1, false}},
       {"(fp_text reference \"R\" (at 1 2))", TextKind::kValue, std::nullopt},
       {"(fp_text reference REF** (at -1.5 .5 0) (layer F.SilkS))", TextKind::kReference, TextInfo{-1.5, 0.5, 1, false}},
+      {"(fp_text reference R (at 1 2 -45.5) (layer F.SilkS))", TextKind::kReference, TextInfo{1, 2, 1, false, -45.5}},
       {"(fp_text reference \"R\" (at . -) (size 2 2))", TextKind::kReference, std::nullopt},
       {"(fp_text reference \"R\" (at . 2) (size .) )", TextKind::kReference, TextInfo{0, 2, 1, false}},
       {"(fp_text value \"has (paren\" (at 3 4))", TextKind::kValue, TextInfo{3, 4, 1, false}},
@@ -288,8 +289,8 @@ std::string replaced(std::string_view text, std::string_view from, std::string_v
 
 TEST(PropertyTextsTest, Info) {
   EXPECT_EQ(text_info(kKicad9, TextKind::kReference), (TextInfo{0, -2.3, 1, false}));
-  EXPECT_EQ(text_info(kKicad9, TextKind::kValue), (TextInfo{0.75, 2.3, 0.8, true}));
-  EXPECT_EQ(text_info(kKicad8, TextKind::kReference), (TextInfo{1, -2, 1.5, true}));
+  EXPECT_EQ(text_info(kKicad9, TextKind::kValue), (TextInfo{0.75, 2.3, 0.8, true, 90}));
+  EXPECT_EQ(text_info(kKicad8, TextKind::kReference), (TextInfo{1, -2, 1.5, true, 180}));
   EXPECT_EQ(text_info(kKicad8, TextKind::kValue), (TextInfo{0, 2, 1, false}));
   EXPECT_EQ(write_json(texts_info(kKicad9)),
             R"({"reference":{"hidden":false,"size":1.0,"x":0.0,"y":-2.3},"value":{"hidden":true,"size":0.8,"x":0.75,"y":2.3}})");
@@ -319,7 +320,7 @@ TEST(PropertyTextsTest, Resize) {
 TEST(PropertyTextsTest, QuotedAtomInThePosition) {
   const std::string text =
       "(footprint \"X\"\n  (property \"Reference\" \"REF**\" (at \"a\" 5 6) (layer \"F.SilkS\")))\n";
-  EXPECT_EQ(text_info(text, TextKind::kReference), (TextInfo{0, 5, 1, false}));
+  EXPECT_EQ(text_info(text, TextKind::kReference), (TextInfo{0, 5, 1, false, 6}));
   EXPECT_EQ(set_text_position(text, TextKind::kReference, 1.5, -2), replaced(text, "(at \"a\" 5 6)", "(at 1.5 -2 6)"));
   const std::string empty_y = replaced(text, "(at \"a\" 5 6)", "(at 1 \"\")");
   EXPECT_EQ(set_text_position(empty_y, TextKind::kReference, 3, 4), replaced(empty_y, "(at 1 \"\")", "(at 3 4)"));

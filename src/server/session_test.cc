@@ -161,7 +161,12 @@ TEST_F(SessionTest, LoadForgetsTheSourceFileWhateverTheBody) {
 TEST_F(SessionTest, StateDocument) {
   EXPECT_EQ(state_reply().body, "{}");
   session_slot().set(LiveSession{"R", "<svg/>", "desc", "tags", kR0603, "", 3});
+  Json text = texts_info(kR0603);
+  text["reference"]["angle"] = 90;
+  text["value"]["angle"] = 0;
   Json expected = {
+      {"autoLayout",
+       {{"reference", {{"size", 0.5}, {"x", 0}, {"y", -1.4}}}, {"value", {{"size", 0.5}, {"x", 0}, {"y", 1.4}}}}},
       {"bbox", {{"minx", -0.5}, {"miny", -0.4}, {"maxx", 0.5}, {"maxy", 0.4}}},
       {"canSave", false},
       {"checks", findings_json(check_footprint_text(kR0603))},
@@ -174,7 +179,7 @@ TEST_F(SessionTest, StateDocument) {
       {"pasteApertures", 1},
       {"svg", "<svg/>"},
       {"tags", "tags"},
-      {"text", texts_info(kR0603)},
+      {"text", text},
   };
   Json actual = state();
   ASSERT_TRUE(actual.contains("pasteDots"));
@@ -183,7 +188,7 @@ TEST_F(SessionTest, StateDocument) {
   EXPECT_EQ(actual, expected);
   // Keys ascending, compact.
   EXPECT_TRUE(state_reply().body.starts_with(
-      R"({"bbox":{"maxx":0.5,"maxy":0.4,"minx":-0.5,"miny":-0.4},"canSave":false,"checks":[)"));
+      R"({"autoLayout":{"reference":{"size":0.5,"x":0.0,"y":-1.4},"value":{"size":0.5,"x":0.0,"y":1.4}},"bbox":)"));
 
   source_path_slot().set("x.kicad_mod");
   EXPECT_EQ(state()["canSave"], true);

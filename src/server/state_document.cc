@@ -59,6 +59,18 @@ Json auto_layout_json(const std::string& normalized) {
   return Json{{"reference", place(placement.reference)}, {"value", place(placement.value)}};
 }
 
+// texts_info with each text's rotation as `angle`, so the page draws the
+// labels turned as the file has them.
+Json texts_with_angles(const std::string& text) {
+  Json texts = texts_info(text);
+  for (auto [name, kind] : {std::pair{"reference", TextKind::kReference}, std::pair{"value", TextKind::kValue}}) {
+    if (std::optional<TextInfo> info = text_info(text, kind); info && texts[name].is_object()) {
+      texts[name]["angle"] = info->angle;
+    }
+  }
+  return texts;
+}
+
 TextFacts text_facts(const std::string& text) {
   BoundingBox box = footprint_bounding_box(text);
   // Read from the text the drawing is made from, so the layer rows always
@@ -69,7 +81,7 @@ TextFacts text_facts(const std::string& text) {
   Json checks = text.empty() ? Json::array() : findings_json(check_footprint_text(text));
   return {auto_layout_json(normalized),
           Json{{"minx", box.minx}, {"miny", box.miny}, {"maxx", box.maxx}, {"maxy", box.maxy}},
-          std::move(checks), plan.apertures.size(), render_paste_overlay(plan).dot_count, texts_info(text)};
+          std::move(checks), plan.apertures.size(), render_paste_overlay(plan).dot_count, texts_with_angles(text)};
 }
 
 // The facts and the SVG's JSON string literal of the session last asked about.

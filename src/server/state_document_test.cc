@@ -65,6 +65,7 @@ TEST_F(StateDocumentTest, FollowsTheSessionItIsGiven) {
     EXPECT_EQ(da["pasteApertures"], 1);
     EXPECT_EQ(da["bbox"], (Json{{"minx", -0.5}, {"miny", -0.4}, {"maxx", 0.5}, {"maxy", 0.4}}));
     EXPECT_EQ(da["text"]["reference"]["x"], 1.0);
+    EXPECT_EQ(da["text"]["reference"]["angle"], 0.0);
     EXPECT_TRUE(da["text"]["value"].is_null());
     Json db = document(b);
     EXPECT_EQ(db["svg"], "<svg b/>");

@@ -454,7 +454,7 @@ describe('the footprint session', () => {
     assert.equal(state.padCount, 1);
     assert.equal(state.pasteApertures, 1);
     assert.ok(state.pasteDots > 0);
-    assert.deepEqual(state.text.reference, { hidden: false, size: 1, x: 1, y: 2 });
+    assert.deepEqual(state.text.reference, { angle: 0, hidden: false, size: 1, x: 1, y: 2 });
     assert.ok(state.svg.startsWith('<svg') && state.svg.includes('tovik-layer-paste-dots'));
     // The library is the folder above the part's folder: it lists the part.
     assert.deepEqual(await getJson(server.port, '/api/chips'), { chips: [{ current: true, mpn: 'R_0603' }], current: 'R_0603' });
