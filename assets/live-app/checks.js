@@ -19,6 +19,7 @@ function showChecks(findings) {
     state: layerState,
     onToggle: () => saveLayerState(),
   });
+  operableLayerRows();
 }
 
 // With every state document: the findings follow the footprint text, which

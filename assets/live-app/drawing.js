@@ -61,7 +61,32 @@ function setupLayers(s) {
   layerRowByKey = {};
   Array.from(el.layerRows.children).forEach((row, i) => { layerRowByKey[keys[i]] = row; });
   showChecks(s.checks);
+  operableLayerRows();
   show(el.layersSec, true);
+}
+
+// Each row is a switch whose name is its layer, for keyboards and screen
+// readers: it takes the focus, Space or Enter toggle it like a click.
+function operableLayerRows() {
+  for (const row of el.layerRows.children) {
+    if (row.hasAttribute('role')) continue;
+    setAttrs(row, {role: 'switch', tabindex: 0});
+    row.addEventListener('keydown', e => {
+      if (e.key !== 'Enter' && e.key !== ' ') return;
+      e.preventDefault();
+      row.click();
+    });
+    row.addEventListener('click', describeLayerRows);
+  }
+  describeLayerRows();
+}
+
+function describeLayerRows() {
+  for (const row of el.layerRows.children) {
+    row.setAttribute('aria-checked', String(row.classList.contains('on')));
+    const name = row.querySelector('.ln');
+    if (name) row.setAttribute('aria-label', name.textContent);
+  }
 }
 
 function rebuildLayerRows() {

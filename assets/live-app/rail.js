@@ -35,6 +35,13 @@ function wireRail() {
     renderChips();
     el.chipList.focus();
   });
+  // Enter or Space on a focused part loads it at once, as a click would.
+  el.chipList.addEventListener('keydown', e => {
+    const item = e.target instanceof Element ? e.target.closest('.chip-item') : null;
+    if (!item || (e.key !== 'Enter' && e.key !== ' ')) return;
+    e.preventDefault();
+    loadNow(item.dataset.mpn);
+  });
   el.chipList.addEventListener('click', e => {
     const item = e.target instanceof Element ? e.target.closest('.chip-item') : null;
     if (item) selectChip(item.dataset.mpn);
@@ -109,6 +116,8 @@ function renderChips() {
     const d = textEl('div', c.current ? 'chip-item current' : 'chip-item', c.mpn);
     d.dataset.mpn = c.mpn;
     d.title = c.mpn;
+    setAttrs(d, {role: 'listitem', tabindex: 0});
+    if (c.current) d.setAttribute('aria-current', 'true');
     return d;
   });
   if (!items.length) items.push(textEl('div', 'chip-none', 'no matching chips'));

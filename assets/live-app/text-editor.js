@@ -270,6 +270,9 @@ function commitFields(which) {
   _txt.dirty = true;
   _txt.sel = which;
   redrawText();
+  // The fields show what is kept, also the one still focused (1.234 → 1.23).
+  f.x.value = String(p.x);
+  f.y.value = String(p.y);
   applyText();
 }
 
