@@ -77,11 +77,11 @@ export function makeHome() {
 }
 
 /**
- * Starts `serve --port 0` for the home folder (optionally with --file) and
+ * Starts `serve --port 0` (or the port given) for the home folder (optionally with --file) and
  * resolves once the start-up line has named the port.
  */
-export function startServer(h, {file} = {}) {
-  const args = ['serve', '--port', '0'];
+export function startServer(h, {file, port = 0} = {}) {
+  const args = ['serve', '--port', String(port)];
   if (file) args.push('--file', file);
   const env = {...process.env, HOME: h.home, TMPDIR: h.tmp, PATH: `${h.bin}:${process.env.PATH}`};
   const proc = spawn(BIN, args, {cwd: h.root, env, stdio: ['ignore', 'ignore', 'pipe']});
