@@ -121,7 +121,11 @@ function renderChips() {
     return d;
   });
   if (!items.length) items.push(textEl('div', 'chip-none', 'no matching chips'));
+  // A refreshed list keeps the keyboard on the part it was on.
+  const focused = el.chipList.contains(document.activeElement) ? document.activeElement.dataset.mpn : undefined;
   el.chipList.replaceChildren(...items);
+  const again = focused === undefined ? null : items.find(d => d.dataset.mpn === focused);
+  if (again) again.focus();
   el.railCount.textContent = `${projFilter || 'Library'} · ${shown.length}`;
   const cur = el.chipList.querySelector('.chip-item.current');
   if (cur) cur.scrollIntoView({block: 'nearest'});

@@ -291,7 +291,7 @@ test('a footprint arriving from elsewhere never receives the previous placement 
   await sleep(500);
   assert.equal(texts.length, 0);
   assert.deepEqual((await txt()).value, {x: 0.5, y: 0.5, size: 0.6, hidden: false});
-  assert.deepEqual((await getJson(server, 'state')).text.value, {hidden: false, size: 0.6, x: 0.5, y: 0.5});
+  assert.deepEqual((await getJson(server, 'state')).text.value, {angle: 0, hidden: false, size: 0.6, x: 0.5, y: 0.5});
 });
 
 test('edits of the part being left are saved into it, never into the next part', async () => {

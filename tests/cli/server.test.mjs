@@ -442,7 +442,7 @@ describe('the footprint session', () => {
   test('the preloaded file is the state', async () => {
     const state = await getJson(server.port, '/state');
     assert.deepEqual(Object.keys(state), [
-      'bbox', 'canSave', 'checks', 'chip', 'description', 'footprintName', 'hasMod', 'mpn', 'padCount',
+      'autoLayout', 'bbox', 'canSave', 'checks', 'chip', 'description', 'footprintName', 'hasMod', 'mpn', 'padCount',
       'pasteApertures', 'pasteDots', 'svg', 'tags', 'text',
     ]);
     // The findings of check for the file, as the Checks layer shows them.
@@ -454,7 +454,7 @@ describe('the footprint session', () => {
     assert.equal(state.padCount, 1);
     assert.equal(state.pasteApertures, 1);
     assert.ok(state.pasteDots > 0);
-    assert.deepEqual(state.text.reference, { angle: 0, hidden: false, size: 1, x: 1, y: 2 });
+    assert.deepEqual(state.text.reference, { angle: 90, hidden: false, size: 1, x: 1, y: 2 });
     assert.ok(state.svg.startsWith('<svg') && state.svg.includes('tovik-layer-paste-dots'));
     // The library is the folder above the part's folder: it lists the part.
     assert.deepEqual(await getJson(server.port, '/api/chips'), { chips: [{ current: true, mpn: 'R_0603' }], current: 'R_0603' });
