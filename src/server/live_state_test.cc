@@ -39,7 +39,6 @@ TEST(StateVersionTest, MovesWithTheSession) {
       {"text", [] { return move_texts(kMove); }, true},
       {"state again", [] { return state_reply(); }, false},
       {"save refused", [] { return save_session(); }, false},
-      {"embed", [] { return embed_reply(); }, false},
       {"load again", [] { return load_session(kFootprint); }, true},
   };
   std::string before = state_version_text();

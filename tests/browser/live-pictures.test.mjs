@@ -1,5 +1,5 @@
 // Screenshots of the live app with the example QFN loaded, the Layers section
-// open and the paste dots on, at two window sizes, saved for a person to look
+// open and the paste dots on, at three window sizes, saved for a person to look
 // at; the checks make sure no panel covers another and everything fits.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
@@ -19,7 +19,7 @@ after(() => tearDownLiveApp({h, server, browser}));
 const overlap = (a, b) => a.x < b.x + b.width - 0.5 && b.x < a.x + a.width - 0.5 &&
                           a.y < b.y + b.height - 0.5 && b.y < a.y + a.height - 0.5;
 
-for (const [width, height] of [[1280, 800], [1920, 1080]]) {
+for (const [width, height] of [[800, 600], [1280, 800], [1920, 1080]]) {
   test(`live app at ${width}×${height}`, async () => {
     const page = await openApp(browser, server.url, {
       viewport: {width, height},
@@ -41,6 +41,16 @@ for (const [width, height] of [[1280, 800], [1920, 1080]]) {
     const head = [await box('.brand'), await box('.subject'), await box('.actions')];
     assert.ok(!overlap(head[0], head[1]) && !overlap(head[1], head[2]), 'header items overlap');
     assert.ok(head[2].x + head[2].width <= width, 'header actions fit');
+    // The footprint's name keeps room to be read, however narrow the window.
+    const name = await box('#fpName');
+    assert.ok(name.width >= 60, `the name is ${name.width} px wide`);
+    // The X/Y fields show their whole value.
+    await page.evaluate(() => window.ui.textSet('reference', -12.34, 0.99));
+    for (const id of ['refX', 'refY', 'valX', 'valY']) {
+      const [scroll, client, value] = await page.locator(`#${id}`).evaluate(i => [i.scrollWidth, i.clientWidth, i.value]);
+      assert.ok(scroll <= client, `#${id} cuts ${value}: ${scroll} > ${client}`);
+    }
+    await page.evaluate(() => window.ui.undo());
     const sum = Object.values(parts).slice(1, 4).reduce((s, p) => s + p.width, 0);
     assert.ok(Math.abs(sum - width) < 1, 'rail, canvas and panel fill the width');
     assert.equal(parts.footer.y + parts.footer.height, height);
