@@ -51,7 +51,7 @@ test('layer finds by key, name or part of a name and switches the row', async ()
   // No drill holes on this part: found, but there is no row to switch.
   assert.equal(await run('layer', 'drill', 'on'), 'Drill=true\n');
   assert.equal(await run('layer', 'nope'),
-               'no layer: nope (have: copper, heatsink, padnum, silk, fab, courtyard, drill, paste-ap, paste-dots)\n');
+               'no layer: nope (have: copper, heatsink, padnum, silk, fab, courtyard, drill, mask, paste-ap, paste-dots)\n');
   // window.layers, the smaller object, from the page itself.
   assert.equal(await page.evaluate(() => window.layers.toggle('fab', false)), 'fab=false');
   assert.ok(await hidden('tovik-layer-fab'));
