@@ -31,8 +31,13 @@ async function pollOnce() {
     return;
   }
   setConn(true);
+  if (s) takeState(s, version);
+  // After the new document: pending edits never go to a footprint that came
+  // in while the server was away.
   serverIsBack();
-  if (!s) return;
+}
+
+function takeState(s, version) {
   _stateVersion = version;
   window._lastState = s;
   const key = JSON.stringify([s.footprintName, typeof s.svg === 'string' ? s.svg.length : 0]);

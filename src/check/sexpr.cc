@@ -83,6 +83,7 @@ std::vector<int> Sexpr::children(int index) const {
 }
 
 int Sexpr::find(int index, std::string_view keyword) const {
+  if (index < 0) return -1;  // an absent parent has no children, as arg() holds too
   for (int c = nodes_[index].first_child; c >= 0; c = nodes_[c].next)
     if (nodes_[c].is_list && nodes_[c].text == keyword) return c;
   return -1;

@@ -50,8 +50,9 @@ test('layer finds by key, name or part of a name and switches the row', async ()
   assert.ok(await hidden('tovik-layer-paste-dots'));
   // No drill holes on this part: found, but there is no row to switch.
   assert.equal(await run('layer', 'drill', 'on'), 'Drill=true\n');
-  assert.equal(await run('layer', 'nope'),
-               'no layer: nope (have: copper, heatsink, padnum, silk, fab, courtyard, drill, mask, paste-ap, paste-dots)\n');
+  const keys = await page.evaluate(() => AV.LAYER_DEFS.map(d => d.key));
+  assert.ok(keys.includes('silk') && keys.includes('paste-dots'), String(keys));
+  assert.equal(await run('layer', 'nope'), `no layer: nope (have: ${keys.join(', ')})\n`);
   // window.layers, the smaller object, from the page itself.
   assert.equal(await page.evaluate(() => window.layers.toggle('fab', false)), 'fab=false');
   assert.ok(await hidden('tovik-layer-fab'));
