@@ -22,6 +22,16 @@ TEST(Sexpr, ReadsListsAtomsQuotedTextsAndLines) {
   EXPECT_EQ(tree.find(fp, "size"), -1);
 }
 
+// A graphic without (stroke ...) asks for the width under an absent list;
+// a fuzzer found the lookup reading before the node array.
+TEST(Sexpr, LookupsUnderAnAbsentListFindNothing) {
+  Sexpr tree("(fp_line (start 0 0) (end 1 0) (layer F.SilkS))");
+  int line = tree.node(tree.root()).first_child;
+  int stroke = tree.find(line, "stroke");
+  EXPECT_EQ(stroke, -1);
+  EXPECT_EQ(tree.find(stroke, "width"), -1);
+}
+
 TEST(Sexpr, NumbersThatDoNotReadFallBack) {
   Sexpr tree("(at 1e400 nan 1.2.3 inf)");
   int at = tree.node(tree.root()).first_child;

@@ -16,7 +16,7 @@ struct PasteAperture {
   double rotation = 0;  // the optional third number of `at`, else 0
   // A graphic's outline in footprint coordinates; `closed` when it is an
   // area (polygon, rectangle, circle) rather than a line or an arc.
-  std::vector<GeoPoint> outline;
+  std::vector<GeoPoint> outline = {};
   bool closed = true;
   bool operator==(const PasteAperture&) const = default;
 };

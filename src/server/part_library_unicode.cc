@@ -5,6 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include "base/utf8_lossy.h"
+
 namespace {
 
 struct LowerPair {
@@ -65,24 +67,6 @@ Decoded decode(std::string_view text) {
     }
   }
   return d;
-}
-
-void append_utf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 bool is_ignorable(uint32_t c) { return c != kNotUtf8 && in_ranges(kCaseIgnorable, c); }
