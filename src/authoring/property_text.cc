@@ -9,14 +9,21 @@ namespace {
 
 bool is_delimiter(char c) { return c == '(' || c == ')' || c == '"'; }
 
-// Where the quoted string starting at `at` ends (after its closing quote, or
-// the end of the text); backslashes escape the next character.
-size_t skip_string(std::string_view text, size_t at) {
+// Where the quoted string starting at `at` closes (its closing quote), npos
+// when it is left open; backslashes escape the next character.
+size_t closing_quote(std::string_view text, size_t at) {
   for (size_t i = at + 1; i < text.size(); ++i) {
     if (text[i] == '\\') ++i;
-    else if (text[i] == '"') return i + 1;
+    else if (text[i] == '"') return i;
   }
-  return text.size();
+  return std::string_view::npos;
+}
+
+// Where the quoted string starting at `at` ends: after its closing quote, or
+// at the end of the text.
+size_t skip_string(std::string_view text, size_t at) {
+  const size_t close = closing_quote(text, at);
+  return close == std::string_view::npos ? text.size() : close + 1;
 }
 
 size_t skip_space(std::string_view text, size_t at) {
@@ -61,16 +68,32 @@ Head head_of(std::string_view atom) {
   return Head::kOther;
 }
 
+// Whether a number can stand in place of the quoted string `span` without
+// changing how the rest reads: the string is closed, holds no parenthesis,
+// and no atom touches it (`at"1"` would become one atom `at1`).
+// `last_atom_end` is where the atom before it ended.
+bool quoted_replaceable(std::string_view text, TokenSpan span, size_t last_atom_end) {
+  if (closing_quote(text, span.begin) == std::string_view::npos) return false;
+  if (text.substr(span.begin, span.end - span.begin).find_first_of("()") != std::string_view::npos) return false;
+  if (span.begin == last_atom_end) return false;
+  return span.end == text.size() || is_delimiter(text[span.end]) || unicode_space_width(text.substr(span.end)) > 0;
+}
+
 // Takes the first two atoms of the property's own (at ...) as its position,
 // counted by place whether they are quoted or not: a quoted atom never
 // leaves a coordinate without its span, so an edit always replaces the
-// token that stands there.
-void note_position(const OpenList& list, size_t depth, TokenSpan span, PropertyText& p, bool& have_at) {
+// token that stands there. A position that an edit could not rewrite in
+// place (a token a number cannot replace, or anything but blanks between the
+// two) counts as none.
+void note_position(std::string_view text, const OpenList& list, size_t depth, TokenSpan span, bool replaceable,
+                   PropertyText& p, bool& have_at, bool& usable_at) {
   if (list.head != Head::kAt || depth != 2 || have_at) return;
+  if (!replaceable) usable_at = false;
   if (list.atoms == 1) p.x = span;
   if (list.atoms == 2) {
     p.y = span;
     have_at = true;
+    if (skip_space(text, p.x.end) != span.begin) usable_at = false;
   }
 }
 
@@ -80,6 +103,8 @@ std::optional<PropertyText> scan_property(std::string_view text, size_t start, s
   PropertyText p;
   p.whole.begin = start;
   bool have_at = false;
+  bool usable_at = true;
+  size_t last_atom_end = std::string_view::npos;
   std::vector<OpenList> open;
   size_t i = start;
   while (i < text.size()) {
@@ -97,7 +122,7 @@ std::optional<PropertyText> scan_property(std::string_view text, size_t start, s
       if (open.empty()) continue;
       OpenList& list = open.back();
       if (list.atoms < 255) ++list.atoms;
-      note_position(list, open.size(), span, p, have_at);
+      note_position(text, list, open.size(), span, quoted_replaceable(text, span, last_atom_end), p, have_at, usable_at);
     } else if (size_t width = unicode_space_width(text.substr(i))) {
       i += width;
     } else {
@@ -105,6 +130,7 @@ std::optional<PropertyText> scan_property(std::string_view text, size_t start, s
       std::string_view atom = text.substr(i, stop - i);
       TokenSpan span{i, stop};
       i = stop;
+      last_atom_end = stop;
       OpenList& list = open.back();
       if (list.head == Head::kNone) {
         list.head = head_of(atom);
@@ -113,7 +139,7 @@ std::optional<PropertyText> scan_property(std::string_view text, size_t start, s
       if (list.atoms < 255) ++list.atoms;
       if (atom == "hide" && list.head != Head::kHide) p.hidden = true;
       if (list.head == Head::kHide && list.atoms == 1 && atom == "yes") p.hidden = true;
-      note_position(list, open.size(), span, p, have_at);
+      note_position(text, list, open.size(), span, atom != "hide", p, have_at, usable_at);
       // Width and height come from the same list: the first one with both.
       if (list.head == Head::kSize && open.size() >= 2 && !p.height) {
         if (list.atoms == 1) p.width = span;
@@ -123,7 +149,7 @@ std::optional<PropertyText> scan_property(std::string_view text, size_t start, s
     }
   }
   p.whole.end = end = i;
-  if (!have_at) return std::nullopt;
+  if (!have_at || !usable_at) return std::nullopt;
   if (!p.height) p.width.reset();
   return p;
 }

@@ -26,7 +26,9 @@ struct PropertyText {
   bool hidden = false;                 // a bare `hide` or (hide yes) inside it
 };
 
-// The first `(property "NAME" ...)` of the text that has an (at X Y) part;
-// nothing when there is none. A property that is never closed runs to the end
+// The first `(property "NAME" ...)` of the text that has an (at X Y) part
+// whose two atoms a number can replace in place (blanks between them, not
+// the word hide, and no open string or parenthesis in a quoted one); nothing
+// when there is none. A property that is never closed runs to the end
 // of the text. Linear in the length of the text.
 std::optional<PropertyText> find_property_text(std::string_view text, std::string_view name);

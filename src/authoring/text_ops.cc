@@ -59,11 +59,6 @@ constinit const PerKind entry_patterns =
     TOVIK_PER_KIND(R"(\(fp_text )", R"(\s+(?:"[^"]*"|\S+)\s+\(at\s+(-?[\d.]+)\s+(-?[\d.]+)(?:\s+(-?[\d.]+))?[^)]*\))");
 constinit const PerKind entry_size_patterns =
     TOVIK_PER_KIND(R"(\(fp_text )", R"((?:\W(?s:.)*?)??\(size\s+(-?[\d.]+))");
-constinit const PerKind position_edit_patterns =
-    TOVIK_PER_KIND(R"((\(fp_text )", R"(\s+(?:"[^"]*"|\S+)\s+\(at\s+)-?[\d.]+\s+-?[\d.]+([^)]*\)))");
-constinit const PerKind size_edit_patterns = TOVIK_PER_KIND(
-    R"((\(fp_text )", R"((?:\W(?s:.)*?)??\(size )[-\d.]+ [-\d.]+(\)(?s:.)*?\(thickness )[-\d.]+)");
-
 #undef TOVIK_PER_KIND
 
 // The form of the entry patterns for `text`. An entry search reads the text
@@ -180,28 +175,64 @@ std::string replace_spans(std::string_view text, std::vector<std::pair<TokenSpan
   return out;
 }
 
-std::string splice(std::string_view text, const re2::StringPiece& whole, std::string_view replacement) {
-  size_t start = static_cast<size_t>(whole.data() - text.data());
-  std::string out;
-  out.reserve(text.size() + replacement.size());
-  out.append(text.substr(0, start));
-  out.append(replacement);
-  out.append(text.substr(start + whole.size()));
-  return out;
+// Where the first text entry of the kind keeps what the reader reports: its
+// position in m[1..3] and, when found, the number after its "(size" in size[1].
+// The editors change exactly these places, so what they write is what the
+// reader reads back.
+struct EntryMatch {
+  re2::StringPiece m[4];
+  re2::StringPiece size[2];
+  bool has_size = false;
+};
+
+std::optional<EntryMatch> find_entry(std::string_view text, TextKind kind, TextPattern::Form form) {
+  EntryMatch e;
+  if (!search(entry_patterns[kind], form, text, e.m, 3)) return std::nullopt;
+  e.has_size = search(entry_size_patterns[kind], form, text, e.size, 1);
+  return e;
+}
+
+TokenSpan span_of(std::string_view text, const re2::StringPiece& piece) {
+  const size_t begin = static_cast<size_t>(piece.data() - text.data());
+  return {begin, begin + piece.size()};
 }
 
 // What the first text entry of the kind says, searched with `form`.
 std::optional<TextInfo> text_info_in(std::string_view text, TextKind kind, TextPattern::Form form) {
-  re2::StringPiece m[4];
-  if (!search(entry_patterns[kind], form, text, m, 3)) return property_info(text, kind);
+  std::optional<EntryMatch> e = find_entry(text, kind, form);
+  if (!e) return property_info(text, kind);
   TextInfo info;
-  info.x = read_number(view(m[1])).value_or(0);
-  info.y = read_number(view(m[2])).value_or(0);
-  if (m[3].data()) info.angle = read_number(view(m[3])).value_or(0);
-  info.hidden = entry_hidden(text, static_cast<size_t>(m[0].data() - text.data()));
-  re2::StringPiece s[2];
-  if (search(entry_size_patterns[kind], form, text, s, 1)) info.size = read_number(view(s[1])).value_or(1);
+  info.x = read_number(view(e->m[1])).value_or(0);
+  info.y = read_number(view(e->m[2])).value_or(0);
+  if (e->m[3].data()) info.angle = read_number(view(e->m[3])).value_or(0);
+  info.hidden = entry_hidden(text, static_cast<size_t>(e->m[0].data() - text.data()));
+  if (e->has_size) info.size = read_number(view(e->size[1])).value_or(1);
   return info;
+}
+
+// The length of the run of `[-\d.]` characters at `at`.
+size_t number_run(std::string_view text, size_t at) {
+  size_t end = at;
+  while (end < text.size() && (text[end] == '-' || text[end] == '.' || (text[end] >= '0' && text[end] <= '9'))) ++end;
+  return end - at;
+}
+
+// The spans to rewrite for a new size of the entry whose width stands at
+// `width`: the width, a height one blank after it and closed by ")", and the
+// number of the first "(thickness " after that; nothing when the size is not
+// written that way.
+std::optional<std::vector<TokenSpan>> size_edit_spans(std::string_view text, TokenSpan width) {
+  const size_t h = width.end + 1;
+  if (h >= text.size() || text[width.end] != ' ') return std::nullopt;
+  const TokenSpan height{h, h + number_run(text, h)};
+  if (height.end == h || height.end >= text.size() || text[height.end] != ')') return std::nullopt;
+  constexpr std::string_view kThickness = "(thickness ";
+  for (size_t at = text.find(kThickness, height.end); at != std::string_view::npos;
+       at = text.find(kThickness, at + 1)) {
+    const size_t t = at + kThickness.size();
+    if (size_t n = number_run(text, t)) return std::vector<TokenSpan>{width, height, {t, t + n}};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -262,29 +293,31 @@ Status check_text_size(double size) {
 std::string set_text_position(std::string_view text, TextKind kind, double x, double y) {
   if (!check_text_position(x, y).ok()) return std::string(text);
   // Only X and Y change: a rotation and whatever else stands in the entry stay.
-  re2::StringPiece m[3];
-  if (!search(position_edit_patterns[kind], entry_form_for(text), text, m, 2)) {
+  std::optional<EntryMatch> e = find_entry(text, kind, entry_form_for(text));
+  if (!e) {
     std::optional<PropertyText> property = find_property_text(text, property_name(kind));
     if (!property) return std::string(text);
     return replace_spans(text, {{property->x, format_number(x)}, {property->y, format_number(y)}});
   }
-  std::string replacement = std::string(view(m[1])) + format_number(x) + " " + format_number(y) + std::string(view(m[2]));
-  return splice(text, m[0], replacement);
+  const TokenSpan both{span_of(text, e->m[1]).begin, span_of(text, e->m[2]).end};
+  return replace_spans(text, {{both, format_number(x) + " " + format_number(y)}});
 }
 
 std::string set_text_size(std::string_view text, TextKind kind, double size) {
   if (!check_text_size(size).ok()) return std::string(text);
-  const double s = round_to_hundredths(size);
-  const double t = round_to_hundredths(size * 0.15);
-  const std::string number = format_number(s);
-  re2::StringPiece m[3];
-  if (!search(size_edit_patterns[kind], entry_form_for(text), text, m, 2)) {
+  const std::string number = format_number(round_to_hundredths(size));
+  const std::string thickness = format_number(round_to_hundredths(size * 0.15));
+  std::optional<EntryMatch> e = find_entry(text, kind, entry_form_for(text));
+  if (!e) {
     std::optional<PropertyText> property = find_property_text(text, property_name(kind));
     if (!property || !property->width) return std::string(text);
     std::vector<std::pair<TokenSpan, std::string>> edits = {{*property->width, number}, {*property->height, number}};
-    if (property->thickness) edits.push_back({*property->thickness, format_number(t)});
+    if (property->thickness) edits.push_back({*property->thickness, thickness});
     return replace_spans(text, std::move(edits));
   }
-  std::string replacement = std::string(view(m[1])) + number + " " + number + std::string(view(m[2])) + format_number(t);
-  return splice(text, m[0], replacement);
+  // The entry's size as the reader finds it, or no edit at all.
+  if (!e->has_size) return std::string(text);
+  std::optional<std::vector<TokenSpan>> spans = size_edit_spans(text, span_of(text, e->size[1]));
+  if (!spans) return std::string(text);
+  return replace_spans(text, {{(*spans)[0], number}, {(*spans)[1], number}, {(*spans)[2], thickness}});
 }

@@ -61,12 +61,16 @@ Status check_text_position(double x, double y);
 // OK when `size` rounded to hundredths is above 0 and at most kMaxTextSize.
 Status check_text_size(double size);
 
+// Both editors change only what text_info reads, and nothing when it reads no
+// entry of the kind: what they write is what it reads back.
+
 // Moves the first entry of the kind to (x, y): only the two numbers in its
 // `(at ...)` change; a rotation and anything else there stay. Numbers are
 // written in shortest form. REQUIRES check_text_position(x, y) for an edit.
 std::string set_text_position(std::string_view kicad_mod, TextKind kind, double x, double y);
 
 // Sets the first entry's font size to `size` and its thickness to 0.15 ×
-// `size`, both rounded to hundredths. REQUIRES check_text_size(size) for an
+// `size`, both rounded to hundredths; an entry whose size is not written as
+// `(size W H)` with a thickness after it stays as it is. REQUIRES check_text_size(size) for an
 // edit.
 std::string set_text_size(std::string_view kicad_mod, TextKind kind, double size);

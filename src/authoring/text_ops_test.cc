@@ -188,17 +188,20 @@ TEST(SetTextSizeTest, Cases) {
       {"(fp_text value V (at 0 0) (effects (font (size 1 2) (thickness 0.1))))", TextKind::kValue, 0.5,
        "(fp_text value V (at 0 0) (effects (font (size 0.5 0.5) (thickness 0.08))))"},
       // No thickness in the entry: the next one found is changed.
-      {"(fp_text value V (effects (font (size 1 1)))) (fp_text user U (effects (font (thickness 0.1))))",
+      {"(fp_text value V (at 0 0) (effects (font (size 1 1)))) (fp_text user U (effects (font (thickness 0.1))))",
        TextKind::kValue, 2,
-       "(fp_text value V (effects (font (size 2 2)))) (fp_text user U (effects (font (thickness 0.3))))"},
-      {"(fp_text value V (effects (font (size 1  1) (thickness 0.1))))", TextKind::kValue, 2,
-       "(fp_text value V (effects (font (size 1  1) (thickness 0.1))))"},
-      {"(fp_text value V (effects (font (size 1 1) (thickness 0.1))))", TextKind::kValue, 1000,
-       "(fp_text value V (effects (font (size 1000 1000) (thickness 150))))"},
+       "(fp_text value V (at 0 0) (effects (font (size 2 2)))) (fp_text user U (effects (font (thickness 0.3))))"},
+      {"(fp_text value V (at 0 0) (effects (font (size 1  1) (thickness 0.1))))", TextKind::kValue, 2,
+       "(fp_text value V (at 0 0) (effects (font (size 1  1) (thickness 0.1))))"},
+      {"(fp_text value V (at 0 0) (effects (font (size 1 1) (thickness 0.1))))", TextKind::kValue, 1000,
+       "(fp_text value V (at 0 0) (effects (font (size 1000 1000) (thickness 150))))"},
+      // An entry without a position is not read, so not resized either.
+      {"(fp_text value V (effects (font (size 1 1) (thickness 0.1))))", TextKind::kValue, 2,
+       "(fp_text value V (effects (font (size 1 1) (thickness 0.1))))"},
   };
   for (const Case& c : cases) EXPECT_EQ(set_text_size(c.text, c.kind, c.size), c.result) << c.text;
   // Sizes the check refuses leave the text alone.
-  const std::string entry = "(fp_text value V (effects (font (size 1 1) (thickness 0.1))))";
+  const std::string entry = "(fp_text value V (at 0 0) (effects (font (size 1 1) (thickness 0.1))))";
   for (double size : {-5.0, 0.0, 0.004, 1000.01, 1e300, double(NAN), double(INFINITY)})
     EXPECT_EQ(set_text_size(entry, TextKind::kValue, size), entry) << size;
 }
@@ -336,6 +339,40 @@ TEST(PropertyTextsTest, FpTextComesFirst) {
             replaced(both, "(size 2 2) (thickness 0.3)", "(size 1 1) (thickness 0.15)"));
   // The reference has no fp_text here, so its property is used.
   EXPECT_EQ(text_info(both, TextKind::kReference), (TextInfo{0, -2.3, 1, false}));
+}
+
+// The editors change only the entry the reader reports, and nothing when it
+// reports none.
+TEST(TextEditsTest, EditOnlyWhatIsRead) {
+  // A quote left open: the Reference property has no position to rewrite, and
+  // the fp_text size editor used to change a reference the reader did not see.
+  const std::string open_quote =
+      "(footprint \"X\"\n  (property \"Reference\" \"REF**)\n    (layer \"F.Fab\")\n  )\n"
+      "  (property \"Reference\" \"REF**\" (at 0 -2 0)\n"
+      "  (fp_text reference R (effects (font (size 1 1) (thickness 0.15))))\n)\n";
+  EXPECT_EQ(text_info(open_quote, TextKind::kReference), std::nullopt);
+  EXPECT_EQ(set_text_position(open_quote, TextKind::kReference, 1, 2), open_quote);
+  EXPECT_EQ(set_text_size(open_quote, TextKind::kReference, 2), open_quote);
+  // Positions a number could not replace in place count as none.
+  for (std::string at : {"(at \"(\" 1)", "(at 1 \"2", "(at hide 1)", "(at 1 (x) 2)", "(at a\"2\")", "(at\"1\" 2)"}) {
+    const std::string text = "(property \"Value\" \"V\" " + at + ")";
+    EXPECT_EQ(text_info(text, TextKind::kValue), std::nullopt) << at;
+    EXPECT_EQ(set_text_position(text, TextKind::kValue, 3, 4), text) << at;
+  }
+  // A byte that is not UTF-8 stops the search for the entry's size, so the
+  // value reads at the default size; the resize used to change the Value
+  // property's size instead, which the reader never looks at.
+  const std::string non_utf8 =
+      "(fp_text value V (at 0 1.9) (effects (font (skze 1 1))))\n  (pad 2\xA2 smd)\n"
+      "  (property \"Value\" \"V\" (at 0 2) (effects (font (size 1 1) (thickness 0.15))))\n";
+  EXPECT_EQ(text_info(non_utf8, TextKind::kValue), (TextInfo{0, 1.9, 1, false}));
+  EXPECT_EQ(set_text_size(non_utf8, TextKind::kValue, 2), non_utf8);
+  // Without that byte the size after the entry is read, and it is the one
+  // rewritten.
+  std::string utf8 = replaced(non_utf8, "\xA2", "");
+  const std::string resized = set_text_size(utf8, TextKind::kValue, 2);
+  EXPECT_EQ(resized, replaced(utf8, "(size 1 1) (thickness 0.15)", "(size 2 2) (thickness 0.3)"));
+  EXPECT_EQ(text_info(resized, TextKind::kValue), (TextInfo{0, 1.9, 2, false}));
 }
 
 std::string corpus_dir(std::string_view which) {
