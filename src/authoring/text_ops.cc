@@ -293,14 +293,15 @@ Status check_text_size(double size) {
 std::string set_text_position(std::string_view text, TextKind kind, double x, double y) {
   if (!check_text_position(x, y).ok()) return std::string(text);
   // Only X and Y change: a rotation and whatever else stands in the entry stay.
+  // The blanks between the two numbers become one space, as KiCad writes them.
+  const std::string position = format_number(x) + " " + format_number(y);
   std::optional<EntryMatch> e = find_entry(text, kind, entry_form_for(text));
   if (!e) {
     std::optional<PropertyText> property = find_property_text(text, property_name(kind));
     if (!property) return std::string(text);
-    return replace_spans(text, {{property->x, format_number(x)}, {property->y, format_number(y)}});
+    return replace_spans(text, {{{property->x.begin, property->y.end}, position}});
   }
-  const TokenSpan both{span_of(text, e->m[1]).begin, span_of(text, e->m[2]).end};
-  return replace_spans(text, {{both, format_number(x) + " " + format_number(y)}});
+  return replace_spans(text, {{{span_of(text, e->m[1]).begin, span_of(text, e->m[2]).end}, position}});
 }
 
 std::string set_text_size(std::string_view text, TextKind kind, double size) {

@@ -359,6 +359,9 @@ TEST(TextEditsTest, EditOnlyWhatIsRead) {
     EXPECT_EQ(text_info(text, TextKind::kValue), std::nullopt) << at;
     EXPECT_EQ(set_text_position(text, TextKind::kValue, 3, 4), text) << at;
   }
+  // The blanks between the two numbers of a position become one space.
+  EXPECT_EQ(set_text_position("(property \"Value\" \"V\" (at 1\n\t2 90))", TextKind::kValue, 3, 4),
+            "(property \"Value\" \"V\" (at 3 4 90))");
   // A byte that is not UTF-8 stops the search for the entry's size, so the
   // value reads at the default size; the resize used to change the Value
   // property's size instead, which the reader never looks at.
