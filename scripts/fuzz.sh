@@ -16,10 +16,8 @@ seconds=${FUZZ_SECONDS:-20}
 timeout=${FUZZ_TIMEOUT:-25}
 
 # Targets whose findings are still open run only when named: their oracle
-# fails within seconds. text_ops_fuzz: on some malformed footprints (a quote
-# left open, bytes that are not UTF-8) a move changes bytes outside the
-# text's (at ...) list, and the reader and the editors pick different entries.
-open_findings=(text_ops_fuzz)
+# fails within seconds. None is open now.
+open_findings=()
 if (($#)); then
   targets=("$@")
 else
