@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/markup_escape.h"
 #include "fp_render/exposed_pad.h"
 #include "fp_render/number_format.h"
 #include "fp_render/pad_markup.h"
@@ -434,20 +435,7 @@ size_t estimated_size(const FootprintGeometry& g, const GeoPad* grid_pad) {
 
 }  // namespace
 
-std::string xml_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string xml_escape(std::string_view text) { return markup_escape(text, false); }
 
 bool is_heatsink_pad(const GeoPad& pad) {
   return pad.kind == "smd" && is_heatsink_sized(pad.width, pad.height);

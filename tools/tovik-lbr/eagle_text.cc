@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "authoring/kicad_writer.h"
+#include "base/markup_escape.h"
 
 std::string num(double value) {
   // Computed values (turned points, arc angles) carry binary noise in their
@@ -13,21 +14,7 @@ std::string num(double value) {
   return format_number(rounded == 0 ? 0.0 : rounded);
 }
 
-std::string xml_escape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string xml_escape(const std::string& text) { return markup_escape(text, true); }
 
 std::string eagle_name(const std::string& text) {
   std::string name = text;
