@@ -1,10 +1,74 @@
 #include "fp_render/number_format.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr uint64_t kPowersOfTen[] = {1,           10,           100,           1000,
+                                     10000,       100000,       1000000,       10000000,
+                                     100000000,   1000000000};
+constexpr int kFastDecimals = 9;
+// Below 2^32 with at most nine places, the scaled value stays under 2^62.
+constexpr double kFastLimit = 4294967296.0;
+
+// |value| * 10^decimals rounded to the nearest integer, ties to even, on the
+// exact binary value: a double is m * 2^e with an integer m below 2^53, so
+// m * 10^decimals fits 128 bits and the shift by -e keeps the remainder
+// that decides the rounding. REQUIRES: |value| < kFastLimit, decimals at
+// most kFastDecimals.
+uint64_t scaled_magnitude(double value, int decimals) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const int exponent_field = int(bits >> 52) & 0x7ff;
+  const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+  const uint64_t m = exponent_field == 0 ? fraction : fraction | (uint64_t(1) << 52);
+  const int shift = 1075 - (exponent_field == 0 ? 1 : exponent_field);  // -e, at least 21 here
+  // m * 10^9 < 2^83: shifted by 84 or more it is below a half.
+  if (shift >= 84) return 0;
+  const unsigned __int128 scaled = (unsigned __int128)m * kPowersOfTen[decimals];
+  uint64_t q = uint64_t(scaled >> shift);
+  const unsigned __int128 rest = scaled - ((unsigned __int128)q << shift);
+  const unsigned __int128 half = (unsigned __int128)1 << (shift - 1);
+  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  return q;
+}
+
+// Writes `n` in decimal, ending just before `end`; returns the first byte.
+char* write_digits_backwards(char* end, uint64_t n) {
+  do {
+    *--end = char('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  return end;
+}
+
+// The text printf("%.*f") gives, for the values most drawings hold.
+void append_fixed_fast(std::string& out, double value, int decimals) {
+  const uint64_t scaled = scaled_magnitude(value, decimals);
+  const uint64_t unit = kPowersOfTen[decimals];
+  char buffer[32];
+  char* const end = buffer + sizeof buffer;
+  char* first = end;
+  if (decimals > 0) {
+    uint64_t places = scaled % unit;
+    for (int i = 0; i < decimals; ++i, places /= 10) *--first = char('0' + places % 10);
+    *--first = '.';
+  }
+  first = write_digits_backwards(first, scaled / unit);
+  // As printf, the sign of the value, also when it rounds to zero.
+  if (std::signbit(value)) *--first = '-';
+  out.append(first, end);
+}
+
+}  // namespace
 
 void append_fixed(std::string& out, double value, int decimals) {
   if (!std::isfinite(value)) value = 0.0;
+  if (std::fabs(value) < kFastLimit && decimals >= 0 && decimals <= kFastDecimals) {
+    return append_fixed_fast(out, value, decimals);
+  }
   // The largest double has 309 integral digits; 17 places, a sign and a
   // point fit easily.
   char buffer[352];
