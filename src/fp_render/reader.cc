@@ -349,6 +349,7 @@ FootprintGeometry parse_footprint(std::string_view text) {
                                                 "fp_arc", "fp_circle", "zone"};
   const std::vector<std::vector<std::string_view>> elements = find_elements_of_kinds(text, kKinds);
   FootprintGeometry g;
+  g.pads.reserve(elements[kPad].size());
   for (std::string_view element : elements[kPad]) {
     if (std::optional<GeoPad> pad = read_pad(element)) {
       g.pads.push_back(std::move(*pad));

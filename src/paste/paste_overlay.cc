@@ -202,22 +202,28 @@ PasteOverlay render_paste_overlay(const std::vector<PasteAperture>& apertures) {
   return render_paste_overlay(PastePlan{apertures, {thermal_vias_for(apertures), {}}});
 }
 
-PasteOverlay render_paste_overlay(const PastePlan& plan) {
-  const std::vector<PasteAperture>& apertures = plan.apertures;
-  PasteOverlay overlay;
-  // Room for every outline and the dots up front: large outputs then grow
-  // without copies.
-  overlay.apertures.reserve(64 + apertures.size() * 224);
-  overlay.dots.reserve(64 + std::min(apertures.size() * 8, kMaxPasteDots) * 88);
-  overlay.apertures = "<g class=\"tovik-layer-paste-apertures\">";
-  overlay.dots = "<g class=\"tovik-layer-paste-dots\">";
+void append_paste_apertures_group(std::string& out, const PastePlan& plan) {
+  out += "<g class=\"tovik-layer-paste-apertures\">";
+  for (const PasteAperture& a : plan.apertures) append_outline(out, a);
+  out += "</g>";
+}
+
+size_t append_paste_dots_group(std::string& out, const PastePlan& plan) {
+  out += "<g class=\"tovik-layer-paste-dots\">";
   DotBudget budget;
-  for (const PasteAperture& a : apertures) {
-    append_outline(overlay.apertures, a);
-    append_dots(overlay.dots, a, plan.keep_out, budget);
-  }
-  overlay.apertures += "</g>";
-  overlay.dots += "</g>";
-  overlay.dot_count = budget.drawn;
+  for (const PasteAperture& a : plan.apertures) append_dots(out, a, plan.keep_out, budget);
+  out += "</g>";
+  return budget.drawn;
+}
+
+size_t paste_groups_size_bound(const PastePlan& plan) {
+  const size_t apertures = plan.apertures.size();
+  return 128 + apertures * 224 + std::min(apertures * 8, kMaxPasteDots) * 88;
+}
+
+PasteOverlay render_paste_overlay(const PastePlan& plan) {
+  PasteOverlay overlay;
+  append_paste_apertures_group(overlay.apertures, plan);
+  overlay.dot_count = append_paste_dots_group(overlay.dots, plan);
   return overlay;
 }

@@ -57,6 +57,16 @@ std::vector<PasteAperture> find_paste_apertures(std::string_view text);
 // NaN or infinite.
 PasteOverlay render_paste_overlay(const PastePlan& plan);
 
+// The two groups of render_paste_overlay appended to `out` one by one; the
+// second returns the number of dots it wrote.
+void append_paste_apertures_group(std::string& out, const PastePlan& plan);
+size_t append_paste_dots_group(std::string& out, const PastePlan& plan);
+
+// Room that both groups of `plan` need at most in the usual case (an
+// outline of a graphic aperture can take more): what to reserve before
+// appending them, so that a large drawing is not copied while it grows.
+size_t paste_groups_size_bound(const PastePlan& plan);
+
 // The same for a bare aperture list, whose largest heat-sink-sized
 // aperture is taken to carry the invented via grid.
 PasteOverlay render_paste_overlay(const std::vector<PasteAperture>& apertures);

@@ -31,40 +31,45 @@ std::string fixed4(double v) { return format_fixed(v, 4); }
 
 std::string_view view(const re2::StringPiece& p) { return {p.data(), p.size()}; }
 
-// Replaces every non-overlapping match of `pattern` from left to right with
-// what `make` returns for its capture groups (group 0 is the whole match).
+// Replaces every non-overlapping match of `pattern` in `text` from left to
+// right with what `make` returns for its capture groups (group 0 is the
+// whole match). A text without a match is left as it is, uncopied.
 template <typename Make>
-std::string replace_each(std::string_view text, const TextPattern& pattern, TextPattern::Form form, Make make) {
+void replace_each(std::string& text, const TextPattern& pattern, TextPattern::Form form, Make make) {
   constexpr int kGroups = 8;  // the old arc has the most: seven
   std::vector<re2::StringPiece> groups(kGroups);
   MatchScan scan(pattern, form, text);
+  if (!scan.next(groups.data(), kGroups)) return;
   std::string out;
+  // Old arcs, the longest rewrite, grow by about half.
+  out.reserve(text.size() + text.size() / 2);
   size_t pos = 0;  // the end of the last match
-  while (scan.next(groups.data(), kGroups)) {
+  do {
     size_t start = groups[0].data() - text.data();
-    out.append(text.substr(pos, start - pos));
+    out.append(text, pos, start - pos);
     out += make(groups);
     pos = start + groups[0].size();
-  }
-  out.append(text.substr(pos));
-  return out;
+  } while (scan.next(groups.data(), kGroups));
+  out.append(text, pos);
+  text = std::move(out);
 }
 
-std::string replace_first(std::string text, std::string_view from, std::string_view to) {
+void replace_first(std::string& text, std::string_view from, std::string_view to) {
   size_t p = text.find(from);
   if (p != std::string::npos) text.replace(p, from.size(), to);
-  return text;
 }
 
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  size_t p = text.find(from);
+  if (p == std::string::npos) return;
   std::string out;
   size_t pos = 0;
-  for (size_t p; (p = text.find(from, pos)) != std::string_view::npos; pos = p + from.size()) {
-    out.append(text.substr(pos, p - pos));
+  for (; p != std::string::npos; pos = p + from.size(), p = text.find(from, pos)) {
+    out.append(text, pos, p - pos);
     out.append(to);
   }
-  out.append(text.substr(pos));
-  return out;
+  out.append(text, pos);
+  text = std::move(out);
 }
 
 std::string quote_model_path(const std::vector<re2::StringPiece>& g) {
@@ -211,15 +216,16 @@ std::string normalize_kicad_text(std::string_view text) {
   // The rewrites add only ASCII, so ASCII text stays ASCII through all of them.
   const TextPattern::Form form = TextPattern::form_for(text);
   // A pattern whose leading literal the text lacks is neither compiled nor run.
-  std::string t = replace_first(std::string(text), "(module ", "(footprint ");
-  t = replace_each(t, model_pattern, form, quote_model_path);
-  t = replace_all(t, "(at (xyz", "(offset (xyz");
+  std::string t(text);
+  replace_first(t, "(module ", "(footprint ");
+  replace_each(t, model_pattern, form, quote_model_path);
+  replace_all(t, "(at (xyz", "(offset (xyz");
   const bool unicode = form == TextPattern::kUnicode;
-  if (unicode || any_opening(t, text_is_unquoted)) t = replace_each(t, text_pattern, form, quote_text);
-  t = replace_each(t, old_arc_pattern, form, three_point_arc);
-  if (unicode || any_opening(t, width_ends_element)) t = replace_each(t, width_ending_pattern, form, stroke_block);
+  if (unicode || any_opening(t, text_is_unquoted)) replace_each(t, text_pattern, form, quote_text);
+  replace_each(t, old_arc_pattern, form, three_point_arc);
+  if (unicode || any_opening(t, width_ends_element)) replace_each(t, width_ending_pattern, form, stroke_block);
   if (unicode || any_opening(t, keyword_is_loose)) {
-    t = replace_each(t, element_keyword_pattern, form, one_space_after_keyword);
+    replace_each(t, element_keyword_pattern, form, one_space_after_keyword);
   }
   return t;
 }

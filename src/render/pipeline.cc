@@ -12,11 +12,15 @@ std::string render_thumbnail_svg(std::string_view footprint_text) {
 std::string render_full_svg(std::string_view footprint_text) {
   std::string storage;
   const FootprintGeometry geometry = parse_footprint(normalized_text(footprint_text, storage));
-  const PasteOverlay overlay = render_paste_overlay(plan_paste(geometry));
-  std::string svg = render_svg(geometry, overlay.apertures.size() + overlay.dots.size());
-  const size_t end = svg.rfind("</svg>");
-  if (end == std::string::npos) return svg;
-  svg.insert(end, overlay.apertures);
-  svg.insert(end + overlay.apertures.size(), overlay.dots);
+  const PastePlan plan = plan_paste(geometry);
+  // The overlay goes straight into the drawing, in the room reserved for it,
+  // instead of being built apart and copied in.
+  std::string svg = render_svg(geometry, paste_groups_size_bound(plan));
+  constexpr std::string_view kEnd = "</svg>";
+  if (!svg.ends_with(kEnd)) return svg;
+  svg.resize(svg.size() - kEnd.size());
+  append_paste_apertures_group(svg, plan);
+  append_paste_dots_group(svg, plan);
+  svg += kEnd;
   return svg;
 }
