@@ -1,8 +1,11 @@
 // Frame times of the live app on a 2000-pad footprint, in headless Chromium:
 // the p95 of the intervals between animation frames while the page sits idle,
-// while the canvas is panned and while the reference label is dragged, and
-// the bytes the page fetches per idle minute.
-// Usage: TOVIK_BIN=build/tovik-footprint TOVIK_SOURCE_DIR=. node bench/live-app-frames.mjs
+// while the canvas is panned, zoomed with the wheel (and rests, when the
+// drawing is painted again at the new scale) and while the reference label
+// is dragged; the share of frames longer than 20 ms in each; and the bytes
+// the page fetches per idle minute.
+// Usage: TOVIK_BIN=$PWD/build/tovik-footprint TOVIK_SOURCE_DIR=$PWD node bench/live-app-frames.mjs
+// (the server runs in a temporary folder, so the paths are absolute)
 // (IDLE_SECONDS, DRAG_SECONDS and RUNS change the lengths; the summary gives
 // the median of the runs.)
 import {launchBrowser, makeHome, openApp, startServer} from '../tests/browser/lib.mjs';
@@ -10,6 +13,7 @@ import {launchBrowser, makeHome, openApp, startServer} from '../tests/browser/li
 const IDLE_SECONDS = Number(process.env.IDLE_SECONDS || 10);
 const DRAG_SECONDS = Number(process.env.DRAG_SECONDS || 4);
 const RUNS = Number(process.env.RUNS || 3);
+const ZOOM_REST_MS = 600;
 const MPN = 'BENCH2000';
 
 // A 50 x 40 grid of SMD pads with paste, a courtyard and the two texts.
@@ -31,6 +35,8 @@ const percentile = (values, p) => {
   return v.length ? v[Math.min(v.length - 1, Math.floor(p * v.length))] : NaN;
 };
 const median = v => percentile(v, 0.5);
+const SLOW_MS = 20;
+const slowShare = v => v.length ? v.filter(d => d > SLOW_MS).length / v.length : NaN;
 
 // Collects the intervals between animation frames until stopped.
 async function startFrames(page) {
@@ -67,6 +73,16 @@ async function dragFor(page, x, y, seconds) {
   await page.mouse.up();
 }
 
+// Turns the wheel over the canvas, in and out, for `seconds`.
+async function wheelFor(page, seconds) {
+  const end = Date.now() + seconds * 1000;
+  let i = 0;
+  while (Date.now() < end) {
+    await page.mouse.wheel(0, i++ % 40 < 20 ? -40 : 40);
+    await page.waitForTimeout(16);
+  }
+}
+
 async function oneRun(browser, url) {
   const page = await openApp(browser, url);
   await page.waitForSelector('#svgbox svg .fp-textlabel.ref', {timeout: 60000});
@@ -88,14 +104,32 @@ async function oneRun(browser, url) {
   await dragFor(page, box.x + 30, box.y + box.height - 30, DRAG_SECONDS);
   const pan = await stopFrames(page);
 
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await startFrames(page);
+  await wheelFor(page, DRAG_SECONDS);
+  await page.waitForTimeout(ZOOM_REST_MS);
+  const zoom = await stopFrames(page);
+
   await page.click('#fpFit');
   const label = await page.locator('#svgbox .fp-textlabel.ref rect').boundingBox();
   await startFrames(page);
   await dragFor(page, label.x + label.width / 2, label.y + label.height / 2, DRAG_SECONDS);
   const drag = await stopFrames(page);
   await page.close();
-  return {idle: percentile(idle, 0.95), pan: percentile(pan, 0.95), drag: percentile(drag, 0.95),
-          bytesPerMinute: idleBytes * 60 / IDLE_SECONDS};
+  const phases = {idle, pan, zoom, drag};
+  const r = {bytesPerMinute: idleBytes * 60 / IDLE_SECONDS};
+  for (const [name, v] of Object.entries(phases)) {
+    r[name] = percentile(v, 0.95);
+    r[`${name}Slow`] = slowShare(v);
+  }
+  return r;
+}
+
+function summary(get) {
+  const ms = k => `${get(k).toFixed(1)} ms`, pc = k => `${(100 * get(`${k}Slow`)).toFixed(0)}%`;
+  return `frame p95 idle ${ms('idle')}, pan ${ms('pan')}, zoom ${ms('zoom')}, label drag ${ms('drag')}; ` +
+         `frames over ${SLOW_MS} ms: idle ${pc('idle')}, pan ${pc('pan')}, zoom ${pc('zoom')}, drag ${pc('drag')}; ` +
+         `${Math.round(get('bytesPerMinute'))} bytes per idle minute`;
 }
 
 const h = makeHome();
@@ -106,13 +140,10 @@ try {
   const runs = [];
   for (let i = 0; i < RUNS; i++) {
     const r = await oneRun(browser, server.url);
-    console.log(`run ${i + 1}: frame p95 idle ${r.idle.toFixed(1)} ms, pan ${r.pan.toFixed(1)} ms, ` +
-                `label drag ${r.drag.toFixed(1)} ms; ${Math.round(r.bytesPerMinute)} bytes per idle minute`);
+    console.log(`run ${i + 1}: ${summary(k => r[k])}`);
     runs.push(r);
   }
-  const m = k => median(runs.map(r => r[k]));
-  console.log(`median of ${RUNS}: frame p95 idle ${m('idle').toFixed(1)} ms, pan ${m('pan').toFixed(1)} ms, ` +
-              `label drag ${m('drag').toFixed(1)} ms; ${Math.round(m('bytesPerMinute'))} bytes per idle minute`);
+  console.log(`median of ${RUNS}: ${summary(k => median(runs.map(r => r[k])))}`);
 } finally {
   await browser.close();
   await server.stop();

@@ -16,6 +16,8 @@ const UNDO_LIMIT = 60;
 const WHEEL_CLAMP = 50;
 const WHEEL_RATE = 0.0022;
 const ZOOM_STEP = 1.2;
+const ZOOM_REST_MS = 250;         // a zoom this long past repaints the drawing at its scale
+const REPAINT_ZOOM_RATIO = 1.15;  // when the scale changed by more than this factor
 const NUDGE_MM = 0.5;
 const TIP_GAP = 8;
 

@@ -40,6 +40,11 @@ function canvasSvg() {
   return el.svgbox.querySelector(':scope > svg');
 }
 
+// The text labels' own SVG over the drawing (see labelLayer).
+function labelSvg() {
+  return el.svgbox.querySelector(':scope > svg + svg.fp-labels');
+}
+
 
 // ---- layers ----------------------------------------------------------------
 function setupLayers(s) {

@@ -4,6 +4,8 @@
 let _fpScale = 1, _fpTx = 0, _fpTy = 0;  // canvas zoom and translation (CSS px)
 let _panWired = false;      // wheel/drag listeners are attached once
 let _panDrag = null;        // {id, x, y} while the canvas is being dragged
+let _paintedScale = 1;      // zoom at which the drawing's layer was last painted
+let _sharpenTimer = null;   // repaints the layer once the zoom rests
 
 function initPanZoom() {
   const svg = canvasSvg();
@@ -12,6 +14,9 @@ function initPanZoom() {
     svg.removeAttribute('height');
   }
   _fpScale = 1; _fpTx = 0; _fpTy = 0;
+  _paintedScale = 1;
+  clearTimeout(_sharpenTimer);
+  _sharpenTimer = null;
   applyView();
   if (!el.svgbox.querySelector('.av-tools')) addCanvasToolbar();
   if (_panWired) return;
@@ -44,9 +49,26 @@ function addCanvasToolbar() {
   el.svgbox.append(bar, hint);
 }
 
+// The drawing and the labels over it move together.
 function applyView() {
-  const svg = canvasSvg();
-  if (svg) svg.style.transform = `translate(${_fpTx}px,${_fpTy}px) scale(${_fpScale})`;
+  const transform = `translate(${_fpTx}px,${_fpTy}px) scale(${_fpScale})`;
+  for (const svg of el.svgbox.querySelectorAll(':scope > svg')) svg.style.transform = transform;
+  if (Math.abs(Math.log(_fpScale / _paintedScale)) > Math.log(REPAINT_ZOOM_RATIO)) sharpenLater();
+}
+
+// The drawing is a compositor layer of its own (will-change in the page's
+// style), so a pan or a zoom moves a picture painted once instead of painting
+// every pad again each frame. A browser may keep such a layer at the scale it
+// was painted at, blurred once zoomed in; when the zoom has rested, the layer
+// is dropped for one frame so that it is painted anew at the scale shown.
+function sharpenLater() {
+  clearTimeout(_sharpenTimer);
+  _sharpenTimer = setTimeout(() => {
+    _sharpenTimer = null;
+    _paintedScale = _fpScale;
+    el.svgbox.classList.add('repaint');
+    requestAnimationFrame(() => requestAnimationFrame(() => el.svgbox.classList.remove('repaint')));
+  }, ZOOM_REST_MS);
 }
 
 function zoomAt(cx, cy, f) {

@@ -129,7 +129,8 @@ function updateHudTerms() {
 function injectLabels() {
   const svg = canvasSvg();
   if (!svg) return;
-  for (const g of svg.querySelectorAll('.fp-textlabel')) g.remove();
+  const layer = labelLayer(svg);
+  layer.replaceChildren();
   const t = terms();
   for (const which of ['reference', 'value']) {
     const p = _txt[which];
@@ -147,10 +148,26 @@ function injectLabels() {
     text.textContent = term;
     g.append(rect, text);
     turnLabel(g, p);
-    svg.appendChild(g);
+    layer.appendChild(g);
     wireLabelDrag(g, which);
   }
   recomputeViewBox();
+}
+
+// The labels are drawn in an SVG of their own laid over the drawing, with its
+// view box and its pan and zoom: moving a label repaints that small picture,
+// never the thousands of pads underneath.
+function labelLayer(svg) {
+  let layer = labelSvg();
+  if (layer) return layer;
+  layer = document.createElementNS(SVG_NS, 'svg');
+  layer.setAttribute('class', 'fp-labels');
+  for (const name of ['viewBox', 'preserveAspectRatio']) {
+    if (svg.hasAttribute(name)) layer.setAttribute(name, svg.getAttribute(name));
+  }
+  svg.after(layer);
+  applyView();
+  return layer;
 }
 
 // Frames the footprint and both labels so that a far-placed label is never cut
@@ -166,14 +183,21 @@ function recomputeViewBox() {
     maxx = Math.max(maxx, r.maxx); maxy = Math.max(maxy, r.maxy);
   };
   if (_geoBox) extend(_geoBox);
-  for (const text of svg.querySelectorAll('.fp-textlabel text')) {
+  const layer = labelSvg();
+  for (const text of layer ? layer.querySelectorAll('.fp-textlabel text') : []) {
     const bb = text.getBBox();
     extend({minx: bb.x, miny: bb.y, maxx: bb.x + bb.width, maxy: bb.y + bb.height});
   }
   const w = maxx - minx, h = maxy - miny;
   const px = w * 0.05 + 0.6, py = h * 0.05 + 0.6;
-  svg.setAttribute('viewBox', `${minx - px} ${miny - py} ${w + 2 * px} ${h + 2 * py}`);
-  svg.setAttribute('preserveAspectRatio', 'xMidYMid meet');
+  const viewBox = `${minx - px} ${miny - py} ${w + 2 * px} ${h + 2 * py}`;
+  // Setting even the same view box again makes the browser lay out and paint
+  // every pad once more.
+  for (const node of layer ? [svg, layer] : [svg]) {
+    if (node.getAttribute('viewBox') === viewBox) continue;
+    node.setAttribute('viewBox', viewBox);
+    node.setAttribute('preserveAspectRatio', 'xMidYMid meet');
+  }
 }
 
 function wireLabelDrag(g, which) {
@@ -183,10 +207,10 @@ function wireLabelDrag(g, which) {
     if (e.button !== 0) return;
     _txt.sel = which;
     injectLabels();
-    const svg = canvasSvg();
-    const ng = svg && svg.querySelector(`.fp-textlabel[data-which="${which}"]`);
+    const layer = labelSvg();
+    const ng = layer && layer.querySelector(`.fp-textlabel[data-which="${which}"]`);
     const p = _txt[which];
-    const start = svg && toFootprint(svg, e.clientX, e.clientY);
+    const start = layer && toFootprint(layer, e.clientX, e.clientY);
     if (!ng || !p || !start) return;
     try { ng.setPointerCapture(e.pointerId); } catch (_) { /* pointer already gone */ }
     ng.classList.add('dragging');
@@ -195,8 +219,8 @@ function wireLabelDrag(g, which) {
   g.addEventListener('pointermove', e => {
     const d = _labelDrag;
     if (!d || d.g !== g || e.pointerId !== d.id) return;
-    const svg = canvasSvg();
-    const pt = svg && toFootprint(svg, e.clientX, e.clientY);
+    const layer = labelSvg();
+    const pt = layer && toFootprint(layer, e.clientX, e.clientY);
     const p = _txt[d.which];
     if (!pt || !p) return;
     const x = r2(d.x0 + (pt.x - d.start.x)), y = r2(d.y0 + (pt.y - d.start.y));
