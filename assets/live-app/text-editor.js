@@ -1,19 +1,10 @@
 // The text placement editor: labels on the board, fields, undo, auto-layout
-// and saving into the library file.
+// (sending and saving are in text-save.js).
 
 // ---- text placement editor -------------------------------------------------
 let _txt = {reference: null, value: null, bbox: null, layout: null, sel: 'reference', dirty: false};
 let _undo = [], _redo = [];  // placement snapshots
 let _txtName = null;         // footprint whose history the stacks hold
-let _saveState = null;       // 'saved' | 'unsaved' | 'saving' | 'nofile'
-let _editSeq = 0;            // placement edits made on this footprint
-let _sentSeq = 0;            // edits the server has taken (/text answered)
-let _savedSeq = 0;           // edits written to the file (/save answered)
-let _offline = false;        // the last send or save found no server
-let _saveError = '';         // why the last save failed, until one succeeds
-let _canSave = false;
-let _needsSave = false;      // an automatic save is due
-let _sendTimer = null, _saveTimer = null;
 let _labelDrag = null;       // drag in progress on a text label
 
 function wireTextEditor() {
@@ -56,11 +47,15 @@ function setupTextEditor(s) {
   const fresh = s.footprintName !== _txtName;
   if (fresh) {
     _txtName = s.footprintName;
+    _txtGen++;
     _undo = [];
     _redo = [];
     // Positions of another footprint must never be sent to this one.
     clearTimeout(_sendTimer);
     _sendTimer = null;
+    clearTimeout(_saveTimer);
+    _saveTimer = null;
+    _needsSave = false;
     _txt.dirty = false;
     _txt.reference = null;
     _txt.value = null;
@@ -340,7 +335,11 @@ function updateStatus() {
 // The places `create` gives the texts, measured by the server on this
 // footprint the way `create` measures its input; a part already laid out
 // that way is left alone, so opening a fresh part writes nothing.
-async function autoLayout(save) {
+function autoLayout(save) {
+  return tracked(layOut(save));
+}
+
+async function layOut(save) {
   const a = _txt.layout;
   if (!a || !_txt.reference || !_txt.value) return;
   const same = w => ['x', 'y', 'size'].every(k => Number(_txt[w][k]) === a[w][k]);
@@ -352,8 +351,10 @@ async function autoLayout(save) {
   redrawText();
   clearTimeout(_sendTimer);
   _sendTimer = null;
+  const gen = _txtGen;
   await applyTextNow();
-  if (save && _canSave) await saveFootprint(true);
+  // Another part may have come in meanwhile; the layout was for this one.
+  if (save && _canSave && gen === _txtGen) await saveFootprint(true);
 }
 
 function pushUndo(snap) {
@@ -398,184 +399,4 @@ function redoText() {
 function refreshUndoButtons() {
   el.btnUndo.disabled = !_undo.length;
   el.btnRedo.disabled = !_redo.length;
-}
-
-function applyText() {
-  if (!_txt.reference || !_txt.value) return;
-  _editSeq++;
-  refreshSaveChip();
-  clearTimeout(_sendTimer);
-  _sendTimer = setTimeout(() => { _sendTimer = null; applyTextNow(); }, SEND_DEBOUNCE_MS);
-}
-
-// Edits made but not yet where they belong: in the file when there is one,
-// else in the server's session.
-function pendingEdits() {
-  return _editSeq - (_canSave ? _savedSeq : _sentSeq);
-}
-
-// Sends the placement shown; every edit up to now is in it. A placement the
-// server did not take stays pending and is sent again when it is back.
-async function applyTextNow() {
-  if (!_txt.reference || !_txt.value) return false;
-  const seq = _editSeq;
-  const pos = p => ({x: p.x, y: p.y, size: p.size});
-  const body = JSON.stringify({reference: pos(_txt.reference), value: pos(_txt.value)});
-  let r;
-  try {
-    r = await fetch('text', {method: 'POST', headers: JSON_HEADERS, body});
-  } catch (_) {
-    goOffline();
-    return false;  // stays dirty: the positions shown win over later state documents
-  }
-  if (!r.ok) {
-    failSave(await replyError(r));
-    return false;
-  }
-  _offline = false;
-  _sentSeq = Math.max(_sentSeq, seq);
-  if (!_sendTimer && _sentSeq === _editSeq) _txt.dirty = false;
-  if (_canSave) {
-    setSaveState('unsaved');
-    scheduleSave();
-  } else {
-    _saveError = '';
-    setSaveState('nofile');
-  }
-  recheck();
-  return true;
-}
-
-// Called on every poll that reached the server: what could not be sent or
-// saved while it was away goes now. The whole placement is sent again, as a
-// restarted server holds the file's placement, not the one sent before.
-function serverIsBack() {
-  if (!_offline || _sendTimer) return;
-  _offline = false;
-  if (pendingEdits() > 0) applyTextNow();
-  else refreshSaveChip();
-}
-
-function goOffline() {
-  _offline = true;
-  refreshSaveChip();
-}
-
-function failSave(reason) {
-  _saveError = reason || 'the server refused the save';
-  setSaveState('unsaved');
-}
-
-async function replyError(r) {
-  try {
-    const j = await r.json();
-    if (j && typeof j.error === 'string' && j.error) return j.error;
-  } catch (_) { /* unreadable answer: the status says it */ }
-  return `HTTP ${r.status}`;
-}
-
-function scheduleSave() {
-  if (!_canSave) return;
-  _needsSave = true;
-  clearTimeout(_saveTimer);
-  _saveTimer = setTimeout(() => {
-    _saveTimer = null;
-    if (_needsSave && _canSave) {
-      _needsSave = false;
-      saveFootprint(true);
-    }
-  }, SAVE_DEBOUNCE_MS);
-}
-
-function flushSave() {
-  clearTimeout(_saveTimer);
-  _saveTimer = null;
-  if (_needsSave && _canSave) {
-    _needsSave = false;
-    return saveFootprint(true);
-  }
-  return undefined;
-}
-
-// Sends a placement still waiting for its debounce, then runs a due save.
-async function flushPending() {
-  if (_sendTimer) {
-    clearTimeout(_sendTimer);
-    _sendTimer = null;
-    await applyTextNow();
-  }
-  await flushSave();
-}
-
-async function saveFootprint(quiet) {
-  if (_saveState === 'saving' || !_canSave) return false;
-  // A placement the server has not taken yet goes first, or the file would
-  // get the older one.
-  if (_sendTimer || _sentSeq < _editSeq) {
-    clearTimeout(_sendTimer);
-    _sendTimer = null;
-    if (!await applyTextNow()) return false;
-  }
-  // This save writes the latest sent placement, so a due automatic one is covered.
-  const seq = _sentSeq;
-  _needsSave = false;
-  clearTimeout(_saveTimer);
-  _saveTimer = null;
-  setSaveState('saving');
-  let r;
-  try {
-    r = await fetch('save', {method: 'POST', headers: JSON_HEADERS, body: '{}'});
-  } catch (e) {
-    setSaveState('unsaved');
-    goOffline();
-    if (!quiet) showToast(`✕ Save failed: ${errorText(e)}`, 'err');
-    return false;
-  }
-  if (r.ok) {
-    _offline = false;
-    _saveError = '';
-    _savedSeq = Math.max(_savedSeq, seq);
-    setSaveState(_savedSeq >= _editSeq ? 'saved' : 'unsaved');
-    if (!quiet) showToast('✓ Saved to the library footprint', 'ok');
-    return true;
-  }
-  const err = await replyError(r);
-  failSave(err);
-  if (!quiet) showToast('✕ ' + err, 'err');
-  return false;
-}
-
-function setSaveState(st) {
-  _saveState = st;
-  refreshSaveChip();
-}
-
-// The chip says where the edits are: written, being written, waiting, or
-// not written and why. It stays on a failure until a save succeeds.
-function refreshSaveChip() {
-  const chip = el.saveChip;
-  const pending = pendingEdits();
-  const offline = _offline && pending > 0;
-  const shown = offline || (_saveState !== null && _saveState !== 'nofile');
-  show(chip, shown);
-  if (!shown) return;
-  let kind = _saveState, text;
-  if (offline) {
-    kind = 'offline';
-    text = `Not saved — offline (${pending} pending edit${pending === 1 ? '' : 's'})`;
-  } else if (_saveError) {
-    kind = 'failed';
-    text = `✕ Not saved: ${_saveError}`;
-  } else if (_saveState === 'saving') {
-    text = 'Saving…';
-  } else if (_saveState === 'saved' && pending <= 0) {
-    text = '✓ Saved automatically';
-  } else {
-    kind = 'unsaved';
-    text = '● Not saved yet — save now';
-  }
-  chip.disabled = kind === 'saved' || kind === 'saving' || !_canSave;
-  chip.className = `savechip ${kind}`;
-  chip.textContent = text;
-  chip.title = text;
 }

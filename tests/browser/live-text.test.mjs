@@ -13,7 +13,8 @@ before(async () => {
   original = fixtureMod('TXTFIX');
   const prepare = home => {
     home.addPart('TXTFIX', {'TXTFIX.kicad_mod': original});
-    for (const mpn of ['AUTO1', 'AUTO2', 'AUTO3']) home.addPart(mpn, {[`${mpn}.kicad_mod`]: fixtureMod(mpn)});
+    for (const mpn of ['AUTO1', 'AUTO2', 'AUTO3', 'RACE1']) home.addPart(mpn, {[`${mpn}.kicad_mod`]: fixtureMod(mpn)});
+    home.addPart('RACE2', {'RACE2.kicad_mod': fixtureMod('RACE2', {ref: [0.5, -0.4], val: [0.5, 0.4]})});
   };
   ({h, server, browser, page} = await setUpLiveApp({prepare, mpn: 'TXTFIX', waitFor: '#svgbox .fp-textlabel'}));
 });
@@ -323,4 +324,27 @@ test('with "Auto-layout on open" checked, browsing with the arrow keys lays out 
   assert.ok(existsSync(h.partFile('AUTO3') + '.orig'));
   await page.uncheck('#autoOpen');
   assert.equal(await page.evaluate(() => localStorage.getItem('tovikFpAutoOpen')), '0');
+});
+
+test('an auto-layout still being sent when another part is opened is saved into its own part, never the next', async () => {
+  await page.evaluate(() => window.ui.loadChip('RACE1'));
+  await page.waitForFunction(() => document.getElementById('fpName').textContent === 'RACE1');
+  const race2 = fileText('RACE2');
+  // The layout's placement is held on its way to the server while the next
+  // part is asked for.
+  const held = [];
+  await page.route('**/text', route => { held.push(route); });
+  await page.check('#autoOpen');
+  await waitUntil(() => held.length === 1, {what: 'the layout sent'});
+  await page.uncheck('#autoOpen');
+  await page.evaluate(() => { window.ui.loadChip('RACE2'); });
+  await sleep(500);
+  for (const route of held) await route.continue();
+  await page.unroute('**/text');
+  await page.waitForFunction(() => document.getElementById('fpName').textContent === 'RACE2');
+  await sleep(1200);
+  assert.equal(fileText('RACE2'), race2);
+  assert.equal(existsSync(h.partFile('RACE2') + '.orig'), false);
+  assert.deepEqual((await getJson(server, 'state')).text.value, {angle: 0, hidden: false, size: 0.6, x: 0.5, y: 0.4});
+  await waitOnDisk('RACE1', 'value', [0, 2.5]);
 });
