@@ -101,6 +101,25 @@ const RE2* compile(std::string_view perl, TextPattern::Form form) {
   return re;
 }
 
+// text.find(literal, from) for a literal of at least one byte, without a
+// call per place where its first byte stands: the literals are short and
+// start with a "(" that most attributes share.
+size_t find_literal(std::string_view text, std::string_view literal, size_t from) {
+  if (literal.size() > text.size()) return std::string_view::npos;
+  const char* const data = text.data();
+  const size_t last = text.size() - literal.size();  // the last place a match can start
+  while (from <= last) {
+    const void* hit = std::memchr(data + from, literal[0], last - from + 1);
+    if (hit == nullptr) return std::string_view::npos;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - data);
+    size_t same = 1;
+    while (same < literal.size() && data[at + same] == literal[same]) ++same;
+    if (same == literal.size()) return at;
+    from = at + 1;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 bool is_ascii(std::string_view text) {
@@ -114,6 +133,29 @@ bool is_ascii(std::string_view text) {
   }
   for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
   return (high & 0x8080808080808080u) == 0;
+}
+
+namespace {
+// The innermost live KnownAsciiText of this thread; empty when there is none.
+thread_local std::string_view known_ascii;
+}  // namespace
+
+KnownAsciiText::KnownAsciiText(std::string_view text) : previous_(known_ascii) {
+  if (is_ascii(text)) known_ascii = text;
+}
+
+KnownAsciiText::~KnownAsciiText() { known_ascii = previous_; }
+
+bool KnownAsciiText::covers(std::string_view part) {
+  // Compared as integers: the part may belong to another buffer altogether.
+  const auto begin = reinterpret_cast<uintptr_t>(known_ascii.data());
+  const auto first = reinterpret_cast<uintptr_t>(part.data());
+  return !known_ascii.empty() && first >= begin && first - begin <= known_ascii.size() &&
+         part.size() <= known_ascii.size() - (first - begin);
+}
+
+TextPattern::Form TextPattern::form_for(std::string_view text) {
+  return KnownAsciiText::covers(text) || is_ascii(text) ? kAscii : kUnicode;
 }
 
 std::string narrow_to_ascii_classes(std::string_view perl) {
@@ -158,7 +200,7 @@ bool TextPattern::find(Form form, std::string_view text, size_t from, re2::Strin
   if (!literal.empty()) {
     // No match can start before the literal, and a text without it needs
     // no program at all.
-    at = text.find(literal, from);
+    at = find_literal(text, literal, from);
     if (at == std::string_view::npos) return false;
   }
   // An unanchored search that reports where its match lies runs a forward
@@ -182,7 +224,7 @@ bool TextPattern::find(Form form, std::string_view text, size_t from, re2::Strin
                             : compiled(form).Match(rest, 0, rest.size(), RE2::ANCHOR_START, groups, ngroups)) {
         return true;
       }
-      at = text.find(literal, at + 1);
+      at = find_literal(text, literal, at + 1);
       if (at == std::string_view::npos) return false;
     }
   }

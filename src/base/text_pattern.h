@@ -46,8 +46,10 @@ class TextPattern {
  public:
   enum Form { kAscii = 0, kUnicode = 1 };
 
-  // The form that `text` needs: kAscii when `is_ascii(text)`.
-  static Form form_for(std::string_view text) { return is_ascii(text) ? kAscii : kUnicode; }
+  // The form that `text` needs: kAscii when `is_ascii(text)`. Answered
+  // without a pass over `text` when it lies inside the text of a live
+  // KnownAsciiText of this thread.
+  static Form form_for(std::string_view text);
 
   // `perl` must outlive the pattern: a string literal, or text that is
   // never freed. Nothing is compiled here, so a namespace-scope
@@ -107,6 +109,27 @@ class TextPattern {
   mutable std::atomic<const RE2*> compiled_[2] = {nullptr, nullptr};
   mutable std::atomic<const SimplePattern*> simple_ = nullptr;
   mutable std::atomic<bool> simple_known_ = false;  // set once simple_ is final
+};
+
+// Marks, on this thread and for the life of the object, a text that has been
+// found to be ASCII, so that the many searches of its parts that follow skip
+// their own check. The reader of a footprint searches each element for
+// several attributes; without this each search would read the element once
+// more only to find the form. The text must not change while the object
+// lives; objects nest.
+class KnownAsciiText {
+ public:
+  // Checks `text` once; a text with other bytes is not marked.
+  explicit KnownAsciiText(std::string_view text);
+  ~KnownAsciiText();
+  KnownAsciiText(const KnownAsciiText&) = delete;
+  KnownAsciiText& operator=(const KnownAsciiText&) = delete;
+
+  // Whether `part` lies inside the innermost live marked text of this thread.
+  static bool covers(std::string_view part);
+
+ private:
+  std::string_view previous_;
 };
 
 // The successive matches of one pattern in one text, left to right, none

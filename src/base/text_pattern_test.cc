@@ -153,6 +153,34 @@ TEST(TextPattern, AsciiAndUnicodeFormsAgreeOnAsciiText) {
   }
 }
 
+TEST(KnownAsciiText, CoversPartsOfAMarkedTextOnly) {
+  const std::string outer = "(pad \"1\" smd rect (at 1 2))";
+  const std::string other = outer;
+  const std::string_view text = outer;
+  EXPECT_FALSE(KnownAsciiText::covers(text));
+  {
+    const KnownAsciiText known(text);
+    EXPECT_TRUE(KnownAsciiText::covers(text));
+    EXPECT_TRUE(KnownAsciiText::covers(text.substr(5, 3)));
+    EXPECT_TRUE(KnownAsciiText::covers(text.substr(text.size())));
+    EXPECT_FALSE(KnownAsciiText::covers(other));  // equal bytes elsewhere
+    EXPECT_FALSE(KnownAsciiText::covers({text.data() + 3, text.size()}));  // runs past the end
+    {
+      const std::string unicode = "(size\xe3\x80\x80\xd9\xa3)";
+      const KnownAsciiText not_ascii(unicode);  // not marked; the outer one stays
+      EXPECT_FALSE(KnownAsciiText::covers(unicode));
+      EXPECT_EQ(TextPattern::form_for(unicode), TextPattern::kUnicode);
+      EXPECT_TRUE(KnownAsciiText::covers(text.substr(1)));
+    }
+    {
+      const KnownAsciiText inner(text.substr(5, 3));
+      EXPECT_FALSE(KnownAsciiText::covers(text));
+    }
+    EXPECT_TRUE(KnownAsciiText::covers(text));
+  }
+  EXPECT_FALSE(KnownAsciiText::covers(text));
+}
+
 TEST(TextPattern, UnicodeTextGetsUnicodeClasses) {
   const struct {
     const char* perl;

@@ -1,5 +1,6 @@
 #include "fp_render/number_format.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -44,8 +45,15 @@ char* write_digits_backwards(char* end, uint64_t n) {
   return end;
 }
 
-// The text printf("%.*f") gives, for the values most drawings hold.
-void append_fixed_fast(std::string& out, double value, int decimals) {
+// Writes at `to` the text printf("%.*f") gives, for the values most
+// drawings hold, and returns the end. The count of places is a template
+// argument for the three of every coordinate, whose divisions then become
+// multiplications; kAnyPlaces takes it from `decimals`. REQUIRES: the
+// conditions of scaled_magnitude, 32 bytes of room.
+constexpr int kAnyPlaces = -1;
+template <int kPlaces>
+char* write_fixed_fast(char* to, double value, int decimals) {
+  if constexpr (kPlaces != kAnyPlaces) decimals = kPlaces;
   const uint64_t scaled = scaled_magnitude(value, decimals);
   const uint64_t unit = kPowersOfTen[decimals];
   char buffer[32];
@@ -59,7 +67,13 @@ void append_fixed_fast(std::string& out, double value, int decimals) {
   first = write_digits_backwards(first, scaled / unit);
   // As printf, the sign of the value, also when it rounds to zero.
   if (std::signbit(value)) *--first = '-';
-  out.append(first, end);
+  return std::copy(first, end, to);
+}
+
+template <int kPlaces>
+void append_fixed_fast(std::string& out, double value, int decimals) {
+  char buffer[32];
+  out.append(buffer, write_fixed_fast<kPlaces>(buffer, value, decimals));
 }
 
 }  // namespace
@@ -67,7 +81,7 @@ void append_fixed_fast(std::string& out, double value, int decimals) {
 void append_fixed(std::string& out, double value, int decimals) {
   if (!std::isfinite(value)) value = 0.0;
   if (std::fabs(value) < kFastLimit && decimals >= 0 && decimals <= kFastDecimals) {
-    return append_fixed_fast(out, value, decimals);
+    return decimals == 3 ? append_fixed_fast<3>(out, value, 3) : append_fixed_fast<kAnyPlaces>(out, value, decimals);
   }
   // The largest double has 309 integral digits; 17 places, a sign and a
   // point fit easily.
@@ -84,9 +98,23 @@ std::string format_fixed(double value, int decimals) {
 }
 
 void append_mm_attr(std::string& out, std::string_view name, double value) {
-  out += ' ';
-  out += name;
-  out += "=\"";
-  append_mm(out, value);
-  out += '"';
+  // One append of the whole attribute: most of the drawing is such
+  // attributes, and each append of a piece costs a call.
+  char buffer[64];
+  if (name.size() > 24 || !(std::fabs(value) < kFastLimit)) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    append_mm(out, value);
+    out += '"';
+    return;
+  }
+  char* at = buffer;
+  *at++ = ' ';
+  at = std::copy(name.begin(), name.end(), at);
+  *at++ = '=';
+  *at++ = '"';
+  at = write_fixed_fast<3>(at, value, 3);
+  *at++ = '"';
+  out.append(buffer, at);
 }

@@ -1,6 +1,7 @@
 #include "fp_render/reader.h"
 
 #include <algorithm>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -42,11 +43,17 @@ std::optional<size_t> kind_at(std::string_view text, size_t at, std::span<const 
 // depends only on the text after it, so one stack serves every kind.
 std::vector<Opener> find_openers(std::string_view text, std::span<const std::string_view> kinds) {
   constexpr size_t kOther = SIZE_MAX;  // a "(" that opens no element
+  // Most parentheses open attributes whose first letter no kind shares.
+  std::bitset<256> first_letters;
+  for (std::string_view kind : kinds) {
+    if (!kind.empty()) first_letters.set(static_cast<unsigned char>(kind[0]));
+  }
   std::vector<Opener> openers;
   std::vector<size_t> open;  // index into openers, or kOther
   for_each_paren(text, [&](size_t at, char c) {
     if (c == '(') {
-      std::optional<size_t> kind = kind_at(text, at, kinds);
+      const bool may_open = at + 1 < text.size() && first_letters[static_cast<unsigned char>(text[at + 1])];
+      std::optional<size_t> kind = may_open ? kind_at(text, at, kinds) : std::nullopt;
       open.push_back(kind ? openers.size() : kOther);
       if (kind) openers.push_back({at, kUnclosed, *kind});
     } else if (!open.empty()) {
@@ -279,9 +286,40 @@ void read_zone(std::string_view zone, FootprintGeometry& g) {
   g.copper_shapes.push_back(std::move(area));
 }
 
+// The usual number of a footprint, `-?D+(.D+)?` with at most 15 digits D,
+// read directly: its digits form an integer that a double holds exactly, and
+// so is every power of ten up to 10^22, so one division rounds to the same
+// double that from_chars finds. nullopt for any other text.
+std::optional<double> read_short_decimal(std::string_view text) {
+  constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr int kMaxDigits = 15;
+  const bool negative = text.starts_with('-');
+  size_t i = negative ? 1 : 0;
+  uint64_t digits = 0;
+  int count = 0;
+  int places = -1;  // digits after the point; -1 before it
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > kMaxDigits) return std::nullopt;
+      digits = digits * 10 + uint64_t(c - '0');
+      if (places >= 0) ++places;
+    } else if (c == '.' && places < 0 && count > 0) {
+      places = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (count == 0 || places == 0) return std::nullopt;
+  const double value = double(digits) / kPowersOfTen[places < 0 ? 0 : places];
+  return negative ? -value : value;
+}
+
 }  // namespace
 
 std::optional<double> read_number(std::string_view text) {
+  if (std::optional<double> value = read_short_decimal(text)) return value;
   std::string_view unsigned_part = text.substr(text.starts_with('-') ? 1 : 0);
   if (unsigned_part.find_first_not_of("0123456789.") != std::string_view::npos) {
     return std::nullopt;
@@ -347,6 +385,8 @@ FootprintGeometry parse_footprint(std::string_view text) {
   enum { kPad, kLine, kRect, kPoly, kArc, kCircle, kZone };
   static constexpr std::string_view kKinds[] = {"pad",    "fp_line",   "fp_rect", "fp_poly",
                                                 "fp_arc", "fp_circle", "zone"};
+  // Every attribute search below reads a part of `text`.
+  const KnownAsciiText known_ascii(text);
   const std::vector<std::vector<std::string_view>> elements = find_elements_of_kinds(text, kKinds);
   FootprintGeometry g;
   g.pads.reserve(elements[kPad].size());

@@ -1,6 +1,9 @@
 #include "fp_render/reader.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 
@@ -65,6 +68,30 @@ TEST(ReadNumber, AcceptsOneDecimalNumberOnly) {
   std::optional<double> negative_zero = read_number("-0");
   ASSERT_TRUE(negative_zero.has_value());
   EXPECT_TRUE(std::signbit(*negative_zero));
+}
+
+// Short decimals are read directly; they must give from_chars' double, bit
+// for bit, at every length, with and without sign and point.
+TEST(ReadNumber, ShortDecimalsEqualFromChars) {
+  std::mt19937_64 random(5);
+  std::vector<std::string> texts = {"0", "-0", "0.0", "-0.000", "123456789012345", "-999999999999999",
+                                    "0.000000000000001", "9.99999999999999", "1234567890.12345",
+                                    "0.1", "0.3", "2.675", "1.0005", "0.6500000000000001"};
+  for (int i = 0; i < 100000; ++i) {
+    std::string t = random() % 2 ? "-" : "";
+    const int whole = 1 + int(random() % 8), places = int(random() % 9);
+    for (int d = 0; d < whole; ++d) t += char('0' + random() % 10);
+    if (places > 0) t += '.';
+    for (int d = 0; d < places; ++d) t += char('0' + random() % 10);
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    double want = 0;
+    std::from_chars(t.data(), t.data() + t.size(), want);
+    std::optional<double> got = read_number(t);
+    ASSERT_TRUE(got.has_value()) << t;
+    ASSERT_EQ(std::bit_cast<uint64_t>(*got), std::bit_cast<uint64_t>(want)) << t;
+  }
 }
 
 TEST(FindElements, CutsBalancedElementsInFileOrder) {
