@@ -101,12 +101,19 @@ const RE2* compile(std::string_view perl, TextPattern::Form form) {
   return re;
 }
 
-// text.find(literal, from) for a literal of at least one byte, without a
-// call per place where its first byte stands: the literals are short and
-// start with a "(" that most attributes share.
+}  // namespace
+
 size_t find_literal(std::string_view text, std::string_view literal, size_t from) {
-  if (literal.size() > text.size()) return std::string_view::npos;
+  if (from > text.size() || literal.size() > text.size() - from) return std::string_view::npos;
+  if (literal.empty()) return from;
   const char* const data = text.data();
+  // Past this length memmem's set-up pays off; below it, a call per place
+  // where the first byte stands is cheaper.
+  constexpr size_t kLong = 1024;
+  if (text.size() - from > kLong) {
+    const void* hit = memmem(data + from, text.size() - from, literal.data(), literal.size());
+    return hit == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(hit) - data);
+  }
   const size_t last = text.size() - literal.size();  // the last place a match can start
   while (from <= last) {
     const void* hit = std::memchr(data + from, literal[0], last - from + 1);
@@ -119,8 +126,6 @@ size_t find_literal(std::string_view text, std::string_view literal, size_t from
   }
   return std::string_view::npos;
 }
-
-}  // namespace
 
 bool is_ascii(std::string_view text) {
   // Eight bytes at a time; the OR of all of them shows any high bit.

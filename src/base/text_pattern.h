@@ -42,6 +42,11 @@ std::string narrow_to_ascii_classes(std::string_view perl);
 // understands (`\d` -> `[\p{Nd}]`).
 std::string widen_unicode_classes(std::string_view perl);
 
+// The first place at or after `from` where `literal` stands in `text`, as
+// text.find(literal, from), but quicker for the short literals of footprint
+// syntax: in short text by the literal's first byte, in long text by memmem.
+size_t find_literal(std::string_view text, std::string_view literal, size_t from = 0);
+
 class TextPattern {
  public:
   enum Form { kAscii = 0, kUnicode = 1 };

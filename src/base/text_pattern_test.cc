@@ -153,6 +153,24 @@ TEST(TextPattern, AsciiAndUnicodeFormsAgreeOnAsciiText) {
   }
 }
 
+// Short and long texts (both ways of searching), literals at the very start
+// and end, partial literals, literals longer than what is left.
+TEST(FindLiteral, EqualsStringFind) {
+  std::string long_text;
+  for (int i = 0; i < 300; ++i) long_text += "(at 1 2) (a (fp_arc (start ";
+  long_text += "(fp_arc (start 1 2) (end";
+  const std::string texts[] = {"", "(", "((at", "(at", "x(at(a(at ", long_text};
+  const std::string literals[] = {"(", "(at", "(at ", "(fp_arc (start ", "(end", "(module ", "((at"};
+  for (const std::string& text : texts) {
+    for (const std::string& literal : literals) {
+      for (size_t from = 0; from <= text.size() + 1; from += from < 40 ? 1 : 97) {
+        EXPECT_EQ(find_literal(text, literal, from), std::string_view(text).find(literal, from))
+            << literal << " in text of " << text.size() << " from " << from;
+      }
+    }
+  }
+}
+
 TEST(KnownAsciiText, CoversPartsOfAMarkedTextOnly) {
   const std::string outer = "(pad \"1\" smd rect (at 1 2))";
   const std::string other = outer;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "base/paren_scan.h"
@@ -31,45 +32,53 @@ std::string fixed4(double v) { return format_fixed(v, 4); }
 
 std::string_view view(const re2::StringPiece& p) { return {p.data(), p.size()}; }
 
-// Replaces every non-overlapping match of `pattern` in `text` from left to
-// right with what `make` returns for its capture groups (group 0 is the
-// whole match). A text without a match is left as it is, uncopied.
+// Each rewrite returns the rewritten text, or nullopt when it changes
+// nothing: a text is then not copied only to be handed on.
+
+// Every non-overlapping match of `pattern` in `text`, from left to right,
+// replaced with what `make` returns for its capture groups (group 0 is the
+// whole match).
 template <typename Make>
-void replace_each(std::string& text, const TextPattern& pattern, TextPattern::Form form, Make make) {
+std::optional<std::string> replace_each(std::string_view text, const TextPattern& pattern, TextPattern::Form form,
+                                        Make make) {
   constexpr int kGroups = 8;  // the old arc has the most: seven
   std::vector<re2::StringPiece> groups(kGroups);
   MatchScan scan(pattern, form, text);
-  if (!scan.next(groups.data(), kGroups)) return;
+  if (!scan.next(groups.data(), kGroups)) return std::nullopt;
   std::string out;
   // Old arcs, the longest rewrite, grow by about half.
   out.reserve(text.size() + text.size() / 2);
   size_t pos = 0;  // the end of the last match
   do {
     size_t start = groups[0].data() - text.data();
-    out.append(text, pos, start - pos);
+    out.append(text.substr(pos, start - pos));
     out += make(groups);
     pos = start + groups[0].size();
   } while (scan.next(groups.data(), kGroups));
-  out.append(text, pos);
-  text = std::move(out);
+  out.append(text.substr(pos));
+  return out;
 }
 
-void replace_first(std::string& text, std::string_view from, std::string_view to) {
-  size_t p = text.find(from);
-  if (p != std::string::npos) text.replace(p, from.size(), to);
+std::optional<std::string> replace_first(std::string_view text, std::string_view from, std::string_view to) {
+  size_t p = find_literal(text, from);
+  if (p == std::string_view::npos) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() - from.size() + to.size());
+  out.append(text.substr(0, p)).append(to).append(text.substr(p + from.size()));
+  return out;
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  size_t p = text.find(from);
-  if (p == std::string::npos) return;
+std::optional<std::string> replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  size_t p = find_literal(text, from);
+  if (p == std::string_view::npos) return std::nullopt;
   std::string out;
   size_t pos = 0;
-  for (; p != std::string::npos; pos = p + from.size(), p = text.find(from, pos)) {
-    out.append(text, pos, p - pos);
+  for (; p != std::string_view::npos; pos = p + from.size(), p = find_literal(text, from, pos)) {
+    out.append(text.substr(pos, p - pos));
     out.append(to);
   }
-  out.append(text, pos);
-  text = std::move(out);
+  out.append(text.substr(pos));
+  return out;
 }
 
 std::string quote_model_path(const std::vector<re2::StringPiece>& g) {
@@ -167,7 +176,8 @@ bool keyword_is_loose(std::string_view text, size_t at) {
 }
 
 // Whether `test` holds at some opening parenthesis of `text`.
-bool any_opening(std::string_view text, bool (*test)(std::string_view, size_t)) {
+template <typename Test>
+bool any_opening(std::string_view text, Test test) {
   bool found = false;
   for_each_paren(text, [&](size_t at, char c) {
     found = c == '(' && test(text, at);
@@ -204,28 +214,43 @@ bool needs_rewrite(std::string_view text) {
   return needed;
 }
 
+// normalize_kicad_text of `text`, whose form is known.
+std::string normalize(std::string_view text, TextPattern::Form form) {
+  std::string rewritten;           // the output of the last rewrite that changed something
+  std::string_view current = text;  // the text as the rewrites so far left it
+  bool changed = false;
+  auto take = [&](std::optional<std::string> output) {
+    if (!output) return;
+    rewritten = std::move(*output);
+    current = rewritten;
+    changed = true;
+  };
+  // A pattern whose leading literal the text lacks is neither compiled nor run.
+  take(replace_first(current, "(module ", "(footprint "));
+  take(replace_each(current, model_pattern, form, quote_model_path));
+  take(replace_all(current, "(at (xyz", "(offset (xyz"));
+  const bool unicode = form == TextPattern::kUnicode;
+  if (unicode || any_opening(current, text_is_unquoted)) take(replace_each(current, text_pattern, form, quote_text));
+  take(replace_each(current, old_arc_pattern, form, three_point_arc));
+  if (unicode || any_opening(current, width_ends_element)) {
+    take(replace_each(current, width_ending_pattern, form, stroke_block));
+  }
+  if (unicode || any_opening(current, keyword_is_loose)) {
+    take(replace_each(current, element_keyword_pattern, form, one_space_after_keyword));
+  }
+  return changed ? std::move(rewritten) : std::string(text);
+}
+
 }  // namespace
 
 std::string_view normalized_text(std::string_view text, std::string& storage) {
-  if (TextPattern::form_for(text) == TextPattern::kAscii && !needs_rewrite(text)) return text;
-  storage = normalize_kicad_text(text);
+  // The rewrites add only ASCII, so ASCII text stays ASCII through all of them.
+  const TextPattern::Form form = TextPattern::form_for(text);
+  if (form == TextPattern::kAscii && !needs_rewrite(text)) return text;
+  storage = normalize(text, form);
   return storage;
 }
 
 std::string normalize_kicad_text(std::string_view text) {
-  // The rewrites add only ASCII, so ASCII text stays ASCII through all of them.
-  const TextPattern::Form form = TextPattern::form_for(text);
-  // A pattern whose leading literal the text lacks is neither compiled nor run.
-  std::string t(text);
-  replace_first(t, "(module ", "(footprint ");
-  replace_each(t, model_pattern, form, quote_model_path);
-  replace_all(t, "(at (xyz", "(offset (xyz");
-  const bool unicode = form == TextPattern::kUnicode;
-  if (unicode || any_opening(t, text_is_unquoted)) replace_each(t, text_pattern, form, quote_text);
-  replace_each(t, old_arc_pattern, form, three_point_arc);
-  if (unicode || any_opening(t, width_ends_element)) replace_each(t, width_ending_pattern, form, stroke_block);
-  if (unicode || any_opening(t, keyword_is_loose)) {
-    replace_each(t, element_keyword_pattern, form, one_space_after_keyword);
-  }
-  return t;
+  return normalize(text, TextPattern::form_for(text));
 }
