@@ -23,20 +23,25 @@ Result<std::string> read_fd(int fd, const ReadOptions& options, std::string_view
   if (options.regular_only && !S_ISREG(st.st_mode)) return Error("not a regular file");
   if (S_ISREG(st.st_mode)) {
     if (static_cast<uint64_t>(st.st_size) > options.limit) return too_large();
-    text.reserve(static_cast<size_t>(st.st_size));
+    // One byte more than the file holds: the read that finds its end needs
+    // room as well.
+    text.reserve(static_cast<size_t>(st.st_size) + 1);
   }
-  char buffer[65536];
   for (;;) {
-    // One byte past the limit tells a source that is too large from one that
-    // fills it exactly.
-    const size_t room = options.limit + 1 - text.size();
-    ssize_t n = read(fd, buffer, std::min(sizeof buffer, room));
+    // The bytes go straight into the string, which grows by at least 64 KiB
+    // beyond what was reserved (a buffer on the stack would be pages a short
+    // run touches for nothing). One byte past the limit tells a source that
+    // is too large from one that fills it exactly.
+    const size_t size = text.size();
+    if (size == text.capacity()) text.reserve(size + 65536);
+    text.resize(std::min(text.capacity(), options.limit + 1));
+    const ssize_t n = read(fd, text.data() + size, text.size() - size);
+    text.resize(size + static_cast<size_t>(std::max<ssize_t>(n, 0)));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       return os_error(errno);
     }
-    text.append(buffer, static_cast<size_t>(n));
     if (text.size() > options.limit) return too_large();
   }
   if (options.utf8 && !is_valid_utf8(text)) return Error(std::string(kNotUtf8));

@@ -1,9 +1,11 @@
 #include "base/file_io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,34 @@ TEST_F(TempDir, ReadsStopAtTheLimit) {
     EXPECT_EQ(text.ok() ? "" : text.error().message(), c.error) << c.path << " " << c.limit;
   }
   EXPECT_EQ(describe_size(kMaxInputBytes), "64 MiB");
+}
+
+// Regular files go straight into the string at their size; a FIFO has no
+// size and grows it step by step. Both must come back whole, across steps.
+TEST_F(TempDir, ReadsSourcesWholeAtAnySize) {
+  const auto contents = [](size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    return bytes;
+  };
+  for (size_t size : {size_t{0}, size_t{1}, size_t{65536}, size_t{200003}}) {
+    const std::string path = dir_ + "/file" + std::to_string(size);
+    ASSERT_TRUE(write_file(path, contents(size)).ok());
+    Result<std::string> text = read_file(path, {.utf8 = false});
+    ASSERT_TRUE(text.ok()) << size;
+    EXPECT_EQ(*text, contents(size)) << size;
+  }
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    EXPECT_TRUE(write_all(fd, contents(200003)).ok());
+    close(fd);
+  });
+  Result<std::string> text = read_file(fifo, {.utf8 = false});
+  writer.join();
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(*text, contents(200003));
 }
 
 TEST_F(TempDir, RegularOnlyRefusesOtherFilesWithoutWaiting) {
