@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Writes bench/startup_order.txt: the functions that a run of each file
-# command executes, for the linker to place side by side (CMakeLists.txt).
-# A short run then touches a few hundred kilobytes of code instead of pages
-# spread over the whole executable, and each page it touches costs a fault.
-# Functions are listed by how many of the commands run them, most first;
-# each string function of the C library comes with all its CPU variants,
-# since valgrind's CPU picks other ones than the machine that runs the tool.
+# command executes, then the variables it reads or writes, for the linker to
+# place side by side (CMakeLists.txt). A short run then touches a few hundred
+# kilobytes of code instead of pages spread over the whole executable, and a
+# few pages of variables instead of pages spread over the C and C++
+# libraries' data; each page touched costs a fault, and each page of
+# variables written is memory the kernel must find and clear.
+# Both are grouped by the first command of the list below that uses them,
+# so that each command's own code follows what the ones before it share
+# (render, the one run most often one file at a time, comes first); within a
+# group, what more commands use comes first, and variables smallest first,
+# so that a large table of which a run uses a little does not push the
+# others apart. Each string function of the C library comes with all its
+# CPU variants beside it, since valgrind's CPU picks other ones than the
+# machine that runs the tool.
 # Run it again after large changes; a stale list only costs some faults.
 # Usage: bench/startup_order.sh [path/to/tovik-footprint]   (needs valgrind)
 set -euo pipefail
@@ -24,41 +32,66 @@ mod=$work/SOIC-20.kicad_mod
 extracted=$(ls examples/library/*/*-footprint.extracted.json | head -1)
 
 runs=(
-  "create --file $work/pads.json --out $work/again"
   "render --file $mod --out $work/t.svg"
+  "create --file $work/pads.json --out $work/again"
   "preview --file $mod --out $work"
   "embed --file $mod --out $work/e.html"
   "placement --file $work/pads.json"
   "render-vornel --file $extracted --out $work/v.svg"
 )
+# Lackey writes a line for each instruction run ("I") and each access to
+# memory ("L", "S", "M"), with its address.
 for i in "${!runs[@]}"; do
   # shellcheck disable=SC2086  # each run is a command line
-  valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/run.$i" "$bin" ${runs[$i]} >/dev/null 2>&1
+  valgrind --tool=lackey --trace-mem=yes --log-file="$work/run.$i" "$bin" ${runs[$i]} >/dev/null 2>&1
 done
 
-nm "$bin" | awk 'NF == 3 { print $3 }' >"$work/symbols"
+nm -S "$bin" >"$work/symbols"
 python3 - "$work" >bench/startup_order.txt <<'EOF'
-import collections, glob, re, sys
+import bisect, collections, glob, re, sys
 work = sys.argv[1]
-symbols = set(open(f"{work}/symbols").read().split())
+symbols = []  # (address, size, is code, name) of every symbol with a size
+for line in open(f"{work}/symbols"):
+    if len(line.split()) != 4:
+        continue
+    address, size, kind, name = line.split()
+    symbols.append((int(address, 16), int(size, 16), kind in "tTwW", name))
+symbols.sort()
+starts = [s[0] for s in symbols]
+
+def symbol_at(address):
+    i = bisect.bisect_right(starts, address) - 1
+    while i >= 0 and address - starts[i] < 1 << 20:  # symbols may nest
+        if address < starts[i] + symbols[i][1]:
+            return symbols[i]
+        i -= 1
+    return None
+
 runs = collections.Counter()
-for path in glob.glob(f"{work}/run.*"):
+first_run = {}
+used_symbol = {}
+for run in range(len(glob.glob(f"{work}/run.*"))):
     names = set()
-    for line in open(path):
-        m = re.match(r"c?fn=\(\d+\) (\S+)", line)
-        if m:
-            names.add(m.group(1))
+    for line in open(f"{work}/run.{run}"):
+        m = re.match(r" ?[ILSM] +([0-9a-f]+),", line)
+        symbol = m and symbol_at(int(m.group(1), 16))
+        if symbol:
+            names.add(symbol[3])
+            used_symbol[symbol[3]] = symbol
     runs.update(names)
-order = sorted((n for n in runs if n in symbols), key=lambda n: (-runs[n], n))
-variants = []
-for name in order:
-    m = re.match(r"(__(?:mem|str|stp|wmem|wcs|raw)[a-z]*_)", name)
-    if m:
-        variants += sorted(s for s in symbols if s.startswith(m.group(1)))
+    for name in names:
+        first_run.setdefault(name, run)
+functions = sorted((n for n in runs if used_symbol[n][2]), key=lambda n: (first_run[n], -runs[n], n))
+variables = sorted((n for n in runs if not used_symbol[n][2]),
+                   key=lambda n: (first_run[n], -runs[n], used_symbol[n][1], n))
+all_names = [s[3] for s in symbols]
 seen = set()
-for name in order + variants:
-    if name not in seen:
-        seen.add(name)
-        print(name)
+for name in functions + variables:
+    m = re.match(r"(__(?:mem|str|stp|wmem|wcs|raw)[a-z]*_)", name)
+    family = sorted(n for n in all_names if n.startswith(m.group(1))) if m else []
+    for each in [name] + family:
+        if each not in seen:
+            seen.add(each)
+            print(each)
 EOF
-echo "bench/startup_order.txt: $(wc -l <bench/startup_order.txt) functions" >&2
+echo "bench/startup_order.txt: $(wc -l <bench/startup_order.txt) functions and variables" >&2

@@ -141,9 +141,15 @@ std::unique_ptr<CLI::App> make_parser(CommandLine& line, std::string& help_topic
                                         kProgramName);
   app->set_version_flag("-V,--version", std::string(kProgramName) + " " + kProgramVersion, "Print version");
   app->require_subcommand(1);
+  // Once a command is named, the others are not even listed: only the list
+  // of commands (`--help`, `help`, no command) shows them, and each is an
+  // object with its own help option to build.
+  const bool listing = named.empty() || named[0] == "help";
   for (const Command& command : commands()) {
+    const bool is_named = std::find(named.begin(), named.end(), command.name) != named.end();
+    if (!listing && !is_named) continue;
     CLI::App* sub = app->add_subcommand(command.name, command.about);
-    if (std::find(named.begin(), named.end(), command.name) != named.end()) command.define(*sub, line);
+    if (is_named) command.define(*sub, line);
   }
   define_help(*app->add_subcommand("help", "Print this message or the help of the given command"), help_topic);
   return app;

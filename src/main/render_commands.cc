@@ -3,7 +3,8 @@
 // render pipeline and the page builders, writes one file and prints one line.
 // Given a folder instead of a file, preview, render and embed do the same
 // for every footprint below it (main/batch.h) and print one line in all.
-#include <filesystem>
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -65,9 +66,12 @@ Status embed_one(const std::string& input, const std::string& path) {
   return write_embed(text, name_or_default(text), path);
 }
 
+// A plain stat(), as std::filesystem::is_directory does underneath: the
+// path object around it would be an allocation and library code that a
+// one-file run pays for at every start.
 bool is_folder(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A folder batch: every footprint below `root`, each written by `write_one`

@@ -31,14 +31,25 @@ struct ConsoleLine {
 
 std::atomic<uint64_t> next_eval_id{1};
 
+// The lists are made on first use: each one allocates when it is made, and
+// a run of a file command never needs them.
 std::mutex eval_queue_mutex;
-BoundedFifo<QueuedEval> eval_queue(kEvalQueueLimit, kEvalQueueBytes);
+BoundedFifo<QueuedEval>& eval_queue() {
+  static BoundedFifo<QueuedEval> fifo(kEvalQueueLimit, kEvalQueueBytes);
+  return fifo;
+}
 
 std::mutex eval_results_mutex;
-BoundedFifo<StoredResult> eval_results(kEvalResultsLimit, kEvalResultsBytes);
+BoundedFifo<StoredResult>& eval_results() {
+  static BoundedFifo<StoredResult> fifo(kEvalResultsLimit, kEvalResultsBytes);
+  return fifo;
+}
 
 std::mutex console_log_mutex;
-BoundedFifo<ConsoleLine> console_log(CONSOLE_LOG_LIMIT, kConsoleLogBytes);
+BoundedFifo<ConsoleLine>& console_log() {
+  static BoundedFifo<ConsoleLine> fifo(CONSOLE_LOG_LIMIT, kConsoleLogBytes);
+  return fifo;
+}
 
 // The member `name` of `value` when it is a JSON string.
 std::optional<std::string> string_member(const Json& value, const char* name) {
@@ -65,10 +76,10 @@ std::string cut_console_line(std::string line) {
 void reset_eval_results_and_console() {
   {
     std::lock_guard lock(eval_results_mutex);
-    eval_results.clear();
+    eval_results().clear();
   }
   std::lock_guard lock(console_log_mutex);
-  console_log.clear();
+  console_log().clear();
 }
 
 std::optional<uint64_t> parse_eval_id(std::string_view text) {
@@ -90,7 +101,7 @@ Reply queue_eval(std::string_view body) {
   uint64_t id = next_eval_id.fetch_add(1);
   {
     std::lock_guard lock(eval_queue_mutex);
-    eval_queue.push({id, std::move(code)});
+    eval_queue().push({id, std::move(code)});
   }
   return json_reply(Json{{"id", std::to_string(id)}});
 }
@@ -99,7 +110,7 @@ Reply take_pending_eval() {
   std::optional<QueuedEval> front;
   {
     std::lock_guard lock(eval_queue_mutex);
-    front = eval_queue.pop_front();
+    front = eval_queue().pop_front();
   }
   if (!front) return json_reply(std::string("{}"));
   return json_reply(Json{{"code", std::move(front->code)}, {"id", std::to_string(front->id)}});
@@ -111,8 +122,8 @@ Reply store_eval_result(std::string_view id_text, std::string_view body) {
   if (id && value.ok()) {
     StoredResult result{*id, write_json(*value)};
     std::lock_guard lock(eval_results_mutex);
-    eval_results.erase_if([&](const StoredResult& stored) { return stored.id == *id; });
-    eval_results.push(std::move(result));
+    eval_results().erase_if([&](const StoredResult& stored) { return stored.id == *id; });
+    eval_results().push(std::move(result));
   }
   return json_reply(std::string(kOkBody));
 }
@@ -123,7 +134,7 @@ Reply read_eval_result(std::string_view id_text) {
   std::optional<std::string> result;
   {
     std::lock_guard lock(eval_results_mutex);
-    const auto& stored = eval_results.items();
+    const auto& stored = eval_results().items();
     auto it = std::find_if(stored.begin(), stored.end(), [&](const StoredResult& r) { return r.id == *id; });
     if (it != stored.end()) result = it->json;
   }
@@ -141,7 +152,7 @@ Reply log_console(std::string_view body) {
     line += string_member(*parsed, "msg").value_or("");
     ConsoleLine cut{cut_console_line(std::move(line))};
     std::lock_guard lock(console_log_mutex);
-    console_log.push(std::move(cut));
+    console_log().push(std::move(cut));
   }
   return json_reply(std::string(kOkBody));
 }
@@ -151,6 +162,6 @@ Reply read_console() { return json_reply(Json{{"lines", console_lines()}}); }
 std::vector<std::string> console_lines() {
   std::lock_guard lock(console_log_mutex);
   std::vector<std::string> lines;
-  for (const ConsoleLine& line : console_log.items()) lines.push_back(line.text);
+  for (const ConsoleLine& line : console_log().items()) lines.push_back(line.text);
   return lines;
 }

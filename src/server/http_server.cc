@@ -3,13 +3,13 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <future>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +19,7 @@
 
 #include <boost/asio.hpp>
 
+#include "base/file_io.h"
 #include "server/access_rules.h"
 #include "server/eval_bridge.h"
 #include "server/http_connection.h"
@@ -235,7 +236,7 @@ void print_start_up(uint16_t port, const net::ip::address_v4& listening, const A
     lines += "[tovik-footprint] from another machine: http://" + network_host(listening) + ":" +
              std::to_string(port) + "/?token=" + access.token + "\n";
   }
-  std::cerr << lines << std::flush;
+  (void)write_all(STDERR_FILENO, lines);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "server/ui_client.h"
 
-#include <iostream>
+#include <unistd.h>
+
 #include <optional>
 #include <thread>
 #include <utility>
 
+#include "base/file_io.h"
 #include "base/utf8_lossy.h"
 #include "server/http_client.h"
 
@@ -117,6 +119,6 @@ Status run_ui_command(const std::string& action, const std::vector<std::string>&
                  "/ so the UI can run the command");
   }
   ASSIGN_OR_RETURN(std::string outcome, ui_outcome(*result));
-  std::cout << outcome << "\n" << std::flush;
+  (void)write_all(STDOUT_FILENO, outcome + "\n");
   return {};
 }
