@@ -224,12 +224,23 @@ size_t match_group(const Node& node, std::string_view text, size_t pos, Groups g
 
 size_t match_sequence(const std::vector<Node>& nodes, std::string_view text, size_t pos, Groups groups) {
   for (const Node& node : nodes) {
+    if (node.kind == Node::Kind::kLiteral) {
+      const std::string& literal = node.literal;
+      if (text.size() - pos < literal.size()) return kNoMatch;
+      for (size_t i = 0; i < literal.size(); ++i) {
+        if (text[pos + i] != literal[i]) return kNoMatch;
+      }
+      pos += literal.size();
+      continue;
+    }
     if (node.kind == Node::Kind::kChars) {
-      size_t n = pos;
-      const size_t limit = node.repeated ? text.size() : std::min(text.size(), pos + 1);
-      while (n < limit && node.chars.test(static_cast<unsigned char>(text[n]))) ++n;
-      if (n == pos && !node.optional) return kNoMatch;
-      pos = n;
+      const bool took = pos < text.size() && node.chars[static_cast<unsigned char>(text[pos])];
+      if (!took && !node.optional) return kNoMatch;
+      if (!took) continue;
+      ++pos;
+      if (node.repeated) {
+        while (pos < text.size() && node.chars[static_cast<unsigned char>(text[pos])]) ++pos;
+      }
       continue;
     }
     if (!node.optional) {
@@ -251,11 +262,41 @@ size_t match_sequence(const std::vector<Node>& nodes, std::string_view text, siz
   return pos;
 }
 
+// Joins each run of two or more nodes that match one given character once
+// into a kLiteral node, in `nodes` and every group below.
+void join_literals(std::vector<Node>& nodes) {
+  auto single = [](const Node& n) {
+    return n.kind == Node::Kind::kChars && !n.optional && !n.repeated && n.chars.count() == 1;
+  };
+  std::vector<Node> joined;
+  for (size_t i = 0; i < nodes.size();) {
+    size_t end = i;
+    while (end < nodes.size() && single(nodes[end])) ++end;
+    if (end - i >= 2) {
+      Node literal;
+      literal.kind = Node::Kind::kLiteral;
+      for (size_t k = i; k < end; ++k) {
+        for (int c = 0; c < 256; ++c) {
+          if (nodes[k].chars.test(c)) literal.literal += static_cast<char>(c);
+        }
+      }
+      joined.push_back(std::move(literal));
+      i = end;
+      continue;
+    }
+    if (nodes[i].kind == Node::Kind::kGroup) join_literals(nodes[i].body);
+    joined.push_back(std::move(nodes[i]));
+    ++i;
+  }
+  nodes = std::move(joined);
+}
+
 }  // namespace
 
 std::unique_ptr<SimplePattern> SimplePattern::compile(std::string_view perl) {
   std::optional<std::vector<Node>> nodes = Parser(perl).parse();
   if (!nodes || nodes->empty() || !never_gives_back(*nodes, Chars())) return nullptr;
+  join_literals(*nodes);
   return std::unique_ptr<SimplePattern>(new SimplePattern(std::move(*nodes)));
 }
 

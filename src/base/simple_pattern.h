@@ -16,6 +16,7 @@
 #include <bitset>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,8 +35,11 @@ class SimplePattern {
   bool match_at(std::string_view text, size_t at, re2::StringPiece* groups, int ngroups) const;
 
   struct Node {
-    enum class Kind { kChars, kGroup } kind = Kind::kChars;
+    // kLiteral is a run of single characters, each exactly once, that the
+    // compiler joins after the form is checked: compared in one loop.
+    enum class Kind { kChars, kGroup, kLiteral } kind = Kind::kChars;
     std::bitset<256> chars;  // kChars: the members
+    std::string literal;     // kLiteral
     bool optional = false;   // `?` or `*`
     bool repeated = false;   // `+` or `*`
     int capture = 0;         // kGroup: the group's number, 0 for (?:…)

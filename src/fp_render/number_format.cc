@@ -36,12 +36,35 @@ uint64_t scaled_magnitude(double value, int decimals) {
   return q;
 }
 
+// "00" to "99": two digits a step halve the divisions.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the last `count` digits of `n`, zeros in front where it has fewer,
+// ending just before `end`; returns the first byte written.
+char* write_places_backwards(char* end, uint64_t n, int count) {
+  for (; count >= 2; count -= 2, n /= 100) {
+    end -= 2;
+    std::copy_n(kDigitPairs + 2 * (n % 100), 2, end);
+  }
+  if (count == 1) *--end = char('0' + n % 10);
+  return end;
+}
+
 // Writes `n` in decimal, ending just before `end`; returns the first byte.
 char* write_digits_backwards(char* end, uint64_t n) {
-  do {
-    *--end = char('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
+  for (; n >= 100; n /= 100) {
+    end -= 2;
+    std::copy_n(kDigitPairs + 2 * (n % 100), 2, end);
+  }
+  if (n >= 10) {
+    end -= 2;
+    std::copy_n(kDigitPairs + 2 * n, 2, end);
+    return end;
+  }
+  *--end = char('0' + n);
   return end;
 }
 
@@ -60,8 +83,7 @@ char* write_fixed_fast(char* to, double value, int decimals) {
   char* const end = buffer + sizeof buffer;
   char* first = end;
   if (decimals > 0) {
-    uint64_t places = scaled % unit;
-    for (int i = 0; i < decimals; ++i, places /= 10) *--first = char('0' + places % 10);
+    first = write_places_backwards(first, scaled % unit, decimals);
     *--first = '.';
   }
   first = write_digits_backwards(first, scaled / unit);

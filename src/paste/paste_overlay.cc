@@ -61,14 +61,22 @@ void append_outline(std::string& out, const PasteAperture& a) {
          "stroke-dasharray=\"0.12 0.08\" opacity=\"0.7\"/>";
 }
 
+// Everything of a dot after its centre, the radius written once.
+const std::string& dot_ending() {
+  static const std::string ending = [] {
+    std::string text = "\" r=\"";
+    append_mm(text, kDotRadius);
+    return text + "\" fill=\"#37c8a6\" opacity=\"0.92\"/>";
+  }();
+  return ending;
+}
+
 void append_dot(std::string& out, double x, double y) {
   out += "<circle cx=\"";
   append_mm(out, x);
   out += "\" cy=\"";
   append_mm(out, y);
-  out += "\" r=\"";
-  append_mm(out, kDotRadius);
-  out += "\" fill=\"#37c8a6\" opacity=\"0.92\"/>";
+  out += dot_ending();
 }
 
 // Point tests against graphic outlines and the footprint's own vias cost

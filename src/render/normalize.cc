@@ -142,6 +142,7 @@ bool model_path_is_current(std::string_view text, size_t at) {
 // A reference, value or user text at `at` whose first byte could start an
 // unquoted token.
 bool text_is_unquoted(std::string_view text, size_t at) {
+  if (!continues_with(text, at, "(fp_text ")) return false;  // what every head starts with
   for (std::string_view head : {"(fp_text reference ", "(fp_text value ", "(fp_text user "}) {
     if (!continues_with(text, at, head)) continue;
     const size_t next = at + head.size();
@@ -165,6 +166,14 @@ bool width_ends_element(std::string_view text, size_t at) {
 bool keyword_is_loose(std::string_view text, size_t at) {
   constexpr std::string_view kKeywords[] = {"pad",    "fp_line",   "fp_rect", "fp_poly",
                                             "fp_arc", "fp_circle", "fp_text", "zone"};
+  // The keywords are lower-case letters and underscores, so only the whole
+  // run of those after the parenthesis can be one that whitespace follows;
+  // a single blank and then a token, as nearly every element has, ends the
+  // test before any keyword is compared.
+  size_t end = at + 1;
+  while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '_')) ++end;
+  if (end == text.size() || !is_ascii_space(text[end])) return false;
+  if (text[end] == ' ' && (end + 1 == text.size() || !is_ascii_space(text[end + 1]))) return false;
   const std::string_view rest = text.substr(at + 1);
   for (std::string_view keyword : kKeywords) {
     if (!continues_with(rest, 0, keyword) || rest.size() == keyword.size()) continue;
