@@ -58,7 +58,7 @@ const el = {
   refX: $('refX'), refY: $('refY'), valX: $('valX'), valY: $('valY'),
   textStatus: $('textStatus'), saveChip: $('saveChip'),
   cardName: $('cardName'), cardMeta: $('cardMeta'), cardDesc: $('cardDesc'),
-  tip: $('tip'), toast: $('toast'),
+  tip: $('tip'), toast: $('toast'), padLive: $('padLive'),
 };
 const fields = {reference: {x: el.refX, y: el.refY, row: el.rowRef}, value: {x: el.valX, y: el.valY, row: el.rowVal}};
 

@@ -12,6 +12,7 @@ function setCanvasSvg(text) {
   const tpl = document.createElement('template');
   tpl.innerHTML = text;
   const svg = tpl.content.querySelector('svg');
+  leavePads();
   el.svgbox.replaceChildren();
   _geoBox = null;
   if (!svg) return;

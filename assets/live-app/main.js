@@ -4,6 +4,7 @@
 // ---- start-up --------------------------------------------------------------
 installConsoleForwarding();
 installTooltips();
+wirePadKeys();
 pollState();
 setInterval(pollState, STATE_POLL_MS);
 layerState = loadLayerState();

@@ -101,10 +101,14 @@ function onPanDown(e) {
 
 function onPanMove(e) {
   if (!_panDrag || e.pointerId !== _panDrag.id) return;
-  _fpTx += e.clientX - _panDrag.x;
-  _fpTy += e.clientY - _panDrag.y;
+  panBy(e.clientX - _panDrag.x, e.clientY - _panDrag.y);
   _panDrag.x = e.clientX;
   _panDrag.y = e.clientY;
+}
+
+function panBy(dx, dy) {
+  _fpTx += dx;
+  _fpTy += dy;
   applyView();
 }
 

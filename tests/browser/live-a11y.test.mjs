@@ -1,6 +1,7 @@
 // Keyboard and assistive technology: axe-core finds no critical or serious
-// violation in the default view or with the library rail open, and a layer
-// and a library part can be switched and opened from the keyboard alone.
+// violation in the default view or with the library rail open, a layer and a
+// library part can be switched and opened from the keyboard alone, and pad
+// details are reached from the keyboard.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {createRequire} from 'node:module';
@@ -63,6 +64,37 @@ test('the zoom buttons show a focus ring', async () => {
   assert.notEqual(await page.locator('#fpZin').evaluate(b => getComputedStyle(b).outlineStyle), 'none');
   await page.keyboard.press('Enter');
   assert.ok(Math.abs(await page.evaluate(() => _fpScale) - 1.2) < 1e-9);
+});
+
+test('pad details are stepped through from the keyboard, shown and announced', async () => {
+  await page.evaluate(() => window.ui.library('on'));
+  await page.waitForFunction(() => document.activeElement.id === 'chipFilter');
+  await tabTo('#svgbox');
+  assert.notEqual(await page.locator('#svgbox').evaluate(b => getComputedStyle(b).outlineStyle), 'none');
+  assert.match(await page.textContent('#' + await page.getAttribute('#svgbox', 'aria-describedby')), /Arrow keys/);
+  const shown = async () => [await page.textContent('#tip .padttl'), await page.textContent('#tip .padsub'),
+                             await page.textContent('#padLive'),
+                             await page.locator('#svgbox [data-pad].kbd').evaluateAll(ps => ps.map(p => p.dataset.pad))];
+  await page.keyboard.press('ArrowRight');
+  assert.ok(await page.locator('#tip').isVisible());
+  assert.deepEqual(await shown(), ['Pad 1', 'roundrect · 0.800x0.250 mm · smd',
+                                   'Pad 1, 1 of 21: roundrect · 0.800x0.250 mm · smd', ['1']]);
+  await page.keyboard.press('End');
+  await page.keyboard.press('ArrowUp');
+  assert.deepEqual(await shown(), ['Pad 20', 'roundrect · 0.250x0.800 mm · smd',
+                                   'Pad 20, 20 of 21: roundrect · 0.250x0.800 mm · smd', ['20']]);
+  // The arrows are the drawing's here: the library does not move to another part.
+  assert.equal(await page.getAttribute('#chipList .chip-item.current', 'data-mpn'), QFN);
+  assert.deepEqual(await severeViolations(), [], 'a pad stepped to');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('#tip').isVisible(), false);
+  assert.equal(await page.locator('#svgbox [data-pad].kbd').count(), 0);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'svgbox');
+  // A hidden layer's pads are skipped: with the copper off there are none.
+  await page.evaluate(() => window.layers.toggle('copper', false));
+  await page.keyboard.press('Home');
+  assert.equal(await page.textContent('#padLive'), 'No pads are shown.');
+  await page.evaluate(() => { window.layers.toggle('copper', true); window.ui.library('off'); });
 });
 
 test('a library part is opened with the keyboard alone', async () => {
