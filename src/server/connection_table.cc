@@ -12,10 +12,20 @@ ConnectionTable::Admission ConnectionTable::admit(const std::string& peer, bool 
     if (!admission.displaced) return {};
     erase(*admission.displaced);
   }
-  uint64_t id = next_id_++;
+  // Each step that allocates is undone when a later one fails, so that an
+  // allocation failure leaves the table as it was (less the displaced one).
+  uint64_t id = next_id_;
   std::list<uint64_t>& list = waiting_list(loopback);
-  entries_.emplace(id, Entry{peer, loopback, false, list.insert(list.end(), id)});
-  if (!loopback) ++remote_counts_[peer];
+  auto position = list.insert(list.end(), id);
+  try {
+    entries_.emplace(id, Entry{peer, loopback, false, position});
+    if (!loopback) ++remote_counts_[peer];
+  } catch (...) {
+    entries_.erase(id);
+    list.erase(position);
+    throw;
+  }
+  ++next_id_;
   admission.id = id;
   return admission;
 }
@@ -33,8 +43,10 @@ void ConnectionTable::waiting(uint64_t id) {
   auto it = entries_.find(id);
   if (it == entries_.end()) return;
   std::list<uint64_t>& list = waiting_list(it->second.loopback);
+  // Inserted before the old place is erased: a failed insert changes nothing.
+  auto position = list.insert(list.end(), id);
   if (!it->second.busy) list.erase(it->second.position);
-  it->second.position = list.insert(list.end(), id);
+  it->second.position = position;
   it->second.busy = false;
 }
 

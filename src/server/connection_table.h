@@ -4,7 +4,8 @@
 // takes the place of the connection that has waited longest for its client,
 // and a peer on another machine never takes the place of a loopback one.
 // Connections whose request is being answered are never displaced.
-// Thread-safe.
+// Thread-safe. A member that throws (std::bad_alloc) leaves the table as
+// consistent as it was.
 #pragma once
 
 #include <cstddef>

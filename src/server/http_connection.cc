@@ -52,16 +52,19 @@ std::optional<std::string_view> header(const http::request<http::string_body>& r
 
 }  // namespace
 
-// Every member runs on the connection's strand; the serving thread reaches it
-// only by posting a reply there.
+// Every member runs on the network thread; the serving thread reaches a
+// connection only by posting a reply there. Each completion handler runs its step
+// through guarded(), so that nothing it throws (std::bad_alloc above all)
+// leaves the connection; each step starts at most one operation, as its last
+// action, so a step that threw has nothing left pending.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, std::shared_ptr<ServerShared> shared, uint64_t id, bool trusted)
+  Connection(ServerSocket socket, std::shared_ptr<ServerShared> shared, uint64_t id, bool trusted)
       : stream_(std::move(socket)), shared_(std::move(shared)), id_(id), trusted_(trusted) {}
   ~Connection() { shared_->closed(id_); }
 
   void start() {
-    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_header(); });
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->guarded([&] { self->read_header(); }); });
   }
 
   // Closes the connection from any thread.
@@ -70,12 +73,33 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
+  template <typename Step>
+  void guarded(Step&& step) noexcept {
+    try {
+      step();
+    } catch (...) {
+      fail();
+    }
+  }
+
+  // The last word after a step threw: the request's error reply when one can
+  // still be made and sent (503 when memory ran out), else just the close.
+  void fail() noexcept {
+    try {
+      shared_->table.waiting(id_);
+      return send(exception_reply(), /*close_after=*/true);
+    } catch (...) {
+      close();
+    }
+  }
+
   void read_header() {
     parser_.emplace();
     parser_->body_limit(kMaxRequestBodyBytes);
     stream_.expires_after(kHeaderTime);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code ec, size_t) { self->on_header(ec); });
+    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      self->guarded([&] { self->on_header(ec); });
+    });
   }
 
   void on_header(beast::error_code ec) {
@@ -85,9 +109,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     version_ = request.version();
     AccessVerdict verdict = check_access(head_of(request), shared_->access);
     // Refused on the header alone: the body is never read, only discarded.
-    if (!verdict.serve) return send(std::move(verdict.reply), /*close=*/true, {}, std::move(verdict.headers));
+    if (!verdict.serve) return send(std::move(verdict.reply), /*close_after=*/true, std::move(verdict.headers));
     auto length = parser_->content_length();
-    if (length && *length > kMaxRequestBodyBytes) return send(body_too_large_reply(), /*close=*/true, {});
+    if (length && *length > kMaxRequestBodyBytes) return send(body_too_large_reply(), /*close_after=*/true);
+    // The body's room is taken here, where running out of memory still gets
+    // a reply; the parser then finds it already there.
+    if (length) request.body().reserve(*length);
     body_deadline_ = Clock::now() + body_time(length ? *length : kMaxRequestBodyBytes);
     if (beast::iequals(request[http::field::expect], "100-continue")) return send_continue();
     read_body();
@@ -111,7 +138,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     stream_.expires_after(kWriteTimeout);
     http::async_write(stream_, continue_response_, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec) return self->close();
-      self->read_body();
+      self->guarded([&] { self->read_body(); });
     });
   }
 
@@ -119,13 +146,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (parser_->is_done()) return on_request(/*cut_short=*/false);
     stream_.expires_at(std::min(Clock::now() + kBodySilence, body_deadline_));
     http::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
-      if (ec) return self->on_read_error(ec);
-      self->read_body();
+      self->guarded([&] { ec ? self->on_read_error(ec) : self->read_body(); });
     });
   }
 
   void on_read_error(beast::error_code ec) {
-    if (ec == http::error::body_limit) return send(body_too_large_reply(), true, {});
+    if (ec == http::error::body_limit) return send(body_too_large_reply(), true);
     // The client stopped sending in the middle of the body: the part that
     // arrived is the body. Its reply is the last one on this connection.
     if (ec == http::error::partial_message && parser_->is_header_done()) return on_request(/*cut_short=*/true);
@@ -135,7 +161,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         ec != http::error::partial_message) {
       method_.clear();
       version_ = 11;
-      return send(bad_request_reply(), true, {});
+      return send(bad_request_reply(), true);
     }
     close();
   }
@@ -147,13 +173,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     job.method = method_;
     job.path = std::string(request_path(request.target()));
     job.body = request_body_text(method_, std::move(request.body()));
-    job.respond = [self = shared_from_this()](Reply reply, std::function<void()> written) {
-      self->shared_->replies.started();
-      net::post(self->stream_.get_executor(), [self, reply = std::move(reply), written = std::move(written)]() mutable {
-        self->shared_->table.waiting(self->id_);
-        self->send(std::move(reply), self->close_after_reply_, [self, written = std::move(written)] {
-          if (written) written();
-          self->shared_->replies.finished();
+    job.respond = [self = shared_from_this()](Reply reply) {
+      // Counts the reply as in flight until the last handler holding it is
+      // gone: written, failed or dropped.
+      auto ticket = std::make_shared<ReplyCounter::Ticket>(self->shared_->replies);
+      net::post(self->stream_.get_executor(), [self, ticket, reply = std::move(reply)]() mutable {
+        self->guarded([&] {
+          self->shared_->table.waiting(self->id_);
+          self->send(std::move(reply), self->close_after_reply_, {}, std::move(ticket));
         });
       });
     };
@@ -161,7 +188,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     shared_->jobs.push(std::move(job));
   }
 
-  void send(Reply reply, bool close_after, std::function<void()> written, Headers headers = {}) {
+  // `ticket`, when given, is held until the write has ended.
+  void send(Reply reply, bool close_after, Headers headers = {},
+            std::shared_ptr<ReplyCounter::Ticket> ticket = nullptr) {
     response_ = {};
     response_.version(version_);
     response_.result(static_cast<unsigned>(reply.status));
@@ -174,12 +203,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     response_.content_length(length);
     stream_.expires_after(kWriteTimeout);
     http::async_write(stream_, response_,
-                      [self = shared_from_this(), close_after, written = std::move(written)](beast::error_code ec,
-                                                                                            size_t) {
-                        if (written) written();
+                      [self = shared_from_this(), close_after, ticket = std::move(ticket)](beast::error_code ec,
+                                                                                         size_t) mutable {
+                        ticket.reset();
                         if (ec) return self->close();
-                        if (close_after) return self->linger_close();
-                        self->read_header();
+                        self->guarded([&] { close_after ? self->linger_close() : self->read_header(); });
                       });
   }
 
@@ -197,18 +225,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void discard_rest() {
     stream_.async_read_some(net::buffer(discard_), [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec) return self->close();
-      self->discard_rest();
+      self->guarded([&] { self->discard_rest(); });
     });
   }
 
-  void close() {
+  void close() noexcept {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.cancel();
-    stream_.close();
+    // Cancelling the stream's timer can throw in principle; the socket closes
+    // with the connection in any case.
+    try {
+      stream_.cancel();
+      stream_.close();
+    } catch (...) {
+    }
   }
 
-  beast::tcp_stream stream_;
+  beast::basic_stream<tcp, ServerExecutor, beast::unlimited_rate_policy> stream_;
   std::shared_ptr<ServerShared> shared_;
   const uint64_t id_;
   const bool trusted_;
@@ -223,7 +256,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Clock::time_point body_deadline_;
 };
 
-void ServerShared::open(tcp::socket socket, const std::string& peer, bool trusted) {
+void ServerShared::open(ServerSocket socket, const std::string& peer, bool trusted) {
   ConnectionTable::Admission admission = table.admit(peer, trusted);
   if (admission.displaced) {
     std::shared_ptr<Connection> displaced;
@@ -232,14 +265,26 @@ void ServerShared::open(tcp::socket socket, const std::string& peer, bool truste
       auto it = open_.find(*admission.displaced);
       if (it != open_.end()) displaced = it->second.lock();
     }
-    if (displaced) displaced->close_soon();
+    try {
+      if (displaced) displaced->close_soon();
+    } catch (...) {
+      // No memory to ask it: its own deadline closes it.
+    }
   }
   if (!admission.id) {
     beast::error_code ignored;
     socket.close(ignored);
     return;
   }
-  auto connection = std::make_shared<Connection>(std::move(socket), shared_from_this(), *admission.id, trusted);
+  std::shared_ptr<Connection> connection;
+  try {
+    connection = std::make_shared<Connection>(std::move(socket), shared_from_this(), *admission.id, trusted);
+  } catch (...) {
+    // No connection holds the place; give it back (the socket closed as it unwound).
+    table.forget(*admission.id);
+    throw;
+  }
+  // From here on the connection gives its place back when it ends.
   {
     std::lock_guard lock(mutex_);
     open_[*admission.id] = connection;

@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -35,7 +38,6 @@ using tcp = net::ip::tcp;
 
 // How long stopping waits for the replies already handed out to leave.
 constexpr std::chrono::milliseconds kLastRepliesWait{1000};
-constexpr int kNetworkThreads = 2;
 // Connections open at once: far more than a few pages and agents need, and
 // below the descriptor limit by kReservedDescriptors, which are left for the
 // files and programs that the routes open.
@@ -111,10 +113,7 @@ std::string network_host(const net::ip::address_v4& listening) {
 class Listener {
  public:
   explicit Listener(net::io_context& io)
-      : io_(io),
-        acceptor_(net::make_strand(io)),
-        retry_(acceptor_.get_executor()),
-        treated_as_remote_(loopback_treated_as_remote()) {}
+      : io_(io), acceptor_(io.get_executor()), retry_(io.get_executor()), treated_as_remote_(loopback_treated_as_remote()) {}
 
   // Opens the listening socket; the error of the first step that failed.
   boost::system::error_code listen(const net::ip::address_v4& address, uint16_t port) {
@@ -135,24 +134,68 @@ class Listener {
   // Accepts connections for `shared` until the io_context stops.
   void start(std::shared_ptr<ServerShared> shared) {
     shared_ = std::move(shared);
+    std::lock_guard lock(mutex_);
     accept();
   }
 
+  // Starts accepting again when no handler of the loop exists any more: a
+  // step of it threw (no memory to start the next accept or the retry's
+  // wait, or inside the network library before the handler ran) and the
+  // network thread caught it. May throw the same way.
+  void resume() {
+    std::lock_guard lock(mutex_);
+    if (handlers_ == 0 && acceptor_.is_open()) accept();
+  }
+
  private:
+  // Held by each handler of the accept loop, so that the loop counts as
+  // alive from the moment a handler is made until it is destroyed, run or
+  // not.
+  class Alive {
+   public:
+    explicit Alive(std::atomic<int>& count) : count_(&count) { ++*count_; }
+    Alive(Alive&& other) noexcept : count_(std::exchange(other.count_, nullptr)) {}
+    ~Alive() {
+      if (count_) --*count_;
+    }
+    Alive(const Alive&) = delete;
+    Alive& operator=(const Alive&) = delete;
+    Alive& operator=(Alive&&) = delete;
+
+   private:
+    std::atomic<int>* count_;
+  };
+
+  // The acceptor and the retry timer are touched under mutex_ only, by the
+  // loop's handlers and by resume(). REQUIRES: mutex_ held.
   void accept() {
-    acceptor_.async_accept(net::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
-      if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
-      if (!ec) {
-        open(std::move(socket));
-        return accept();
-      }
-      // Out of descriptors and the like: try again shortly instead of spinning.
-      retry_.expires_after(std::chrono::milliseconds(50));
-      retry_.async_wait([this](boost::system::error_code) { accept(); });
+    acceptor_.async_accept(io_.get_executor(), [this, alive = Alive(handlers_)](boost::system::error_code ec,
+                                                                                    ServerSocket socket) {
+      std::lock_guard lock(mutex_);
+      on_accept(ec, std::move(socket));
     });
   }
 
-  void open(tcp::socket socket) {
+  // REQUIRES: mutex_ held.
+  void on_accept(boost::system::error_code ec, ServerSocket socket) {
+    if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
+    if (!ec) {
+      try {
+        open(std::move(socket));
+      } catch (...) {
+        // This newcomer is lost (no memory for it); its socket is closed.
+      }
+      return accept();
+    }
+    // Out of descriptors and the like: try again shortly instead of spinning.
+    retry_.expires_after(std::chrono::milliseconds(50));
+    retry_.async_wait([this, alive = Alive(handlers_)](boost::system::error_code ec) {
+      std::lock_guard lock(mutex_);
+      if (ec != net::error::operation_aborted) accept();
+    });
+  }
+
+  void open(ServerSocket socket) {
     boost::system::error_code ec;
     tcp::endpoint peer = socket.remote_endpoint(ec);
     if (ec) return;
@@ -163,10 +206,13 @@ class Listener {
   }
 
   net::io_context& io_;
-  tcp::acceptor acceptor_;
-  net::steady_timer retry_;
+  net::basic_socket_acceptor<tcp, ServerExecutor> acceptor_;
+  net::basic_waitable_timer<std::chrono::steady_clock, net::wait_traits<std::chrono::steady_clock>, ServerExecutor>
+      retry_;
   std::shared_ptr<ServerShared> shared_;
   const std::vector<std::string> treated_as_remote_;
+  std::mutex mutex_;
+  std::atomic<int> handlers_{0};
 };
 
 sigset_t stop_signals() {
@@ -178,7 +224,7 @@ sigset_t stop_signals() {
 }
 
 // Blocks SIGTERM and SIGINT in the calling thread, and so in the threads it
-// starts, for the guard's life. Only the network threads unblock them: a
+// starts, for the guard's life. Only the network thread unblocks them: a
 // signal then never interrupts a route handler's system calls (programs that
 // delivery runs start with no signal blocked).
 class StopSignalsBlocked {
@@ -200,11 +246,19 @@ class StopSignalsBlocked {
   sigset_t saved_;
 };
 
-Reply route_safely(const Job& job) {
+// Answers one request. A route that throws gets the exception's reply; when
+// not even that can be made or handed over (memory is short), the job is
+// dropped, and with it its connection.
+void serve(Job& job) noexcept {
   try {
-    return route_request(job.method, job.path, job.body);
-  } catch (const std::exception& e) {
-    return error_reply(500, e.what());
+    Reply reply;
+    try {
+      reply = route_request(job.method, job.path, job.body);
+    } catch (...) {
+      reply = exception_reply();
+    }
+    job.respond(std::move(reply));
+  } catch (...) {
   }
 }
 
@@ -212,19 +266,33 @@ Reply route_safely(const Job& job) {
 // queue is stopped (by a signal).
 void serve_requests(JobQueue& jobs) {
   while (std::optional<Job> job = jobs.pop()) {
-    job->respond(route_safely(*job), {});
+    serve(*job);
     if (job->method == "POST" && job->path == "/shutdown") return;
   }
 }
 
-void run_network(net::io_context& io) {
+// How long a network thread waits before it tries again to restart the
+// accept loop when memory is still short.
+constexpr std::chrono::milliseconds kResumeRetry{10};
+
+// Runs the network's handlers until the io_context stops. Whatever a handler
+// throws (out of memory inside the network library, say) ends only that
+// handler and its connection; the thread carries on, and the accept loop is
+// restarted if it was the one that threw.
+void run_network(net::io_context& io, Listener& listener) noexcept {
   for (;;) {
     try {
       io.run();
       return;
-    } catch (const std::exception&) {
-      // A handler ran out of memory or the like; its connection is gone, the
-      // others carry on.
+    } catch (...) {
+    }
+    while (!io.stopped()) {
+      try {
+        listener.resume();
+        break;
+      } catch (...) {
+        std::this_thread::sleep_for(kResumeRetry);
+      }
     }
   }
 }
@@ -244,7 +312,8 @@ void print_start_up(uint16_t port, const net::ip::address_v4& listening, const A
 Status run_live_server(const LiveServerOptions& options) {
   reset_eval_results_and_console();
   // Declared before everything that holds sockets, so it is destroyed last.
-  net::io_context io{kNetworkThreads};
+  // One network thread runs it (see ServerExecutor).
+  net::io_context io{1};
   // Caught from before the start-up line until the server has stopped, so
   // that a signal never kills it halfway.
   net::signal_set signals(io, SIGTERM, SIGINT);
@@ -260,27 +329,42 @@ Status run_live_server(const LiveServerOptions& options) {
   Result<AccessPolicy> access = access_policy(options, bound_port);
   if (!access.ok()) return std::move(access).error();
   auto shared = std::make_shared<ServerShared>(std::move(access).value(), connection_limits());
-  print_start_up(bound_port, listening, shared->access);
-  std::thread(register_port, bound_port).detach();
-
   signals.async_wait([shared](boost::system::error_code ec, int) {
     if (!ec) shared->jobs.stop();
   });
   listener.start(shared);
-  std::vector<std::thread> network;
-  for (int i = 0; i < kNetworkThreads; ++i) network.emplace_back([&io] {
-    StopSignalsBlocked::unblock_in_this_thread();
-    run_network(io);
-  });
+  std::thread network;
+  try {
+    network = std::thread([&io, &listener] {
+      StopSignalsBlocked::unblock_in_this_thread();
+      run_network(io, listener);
+    });
+  } catch (const std::system_error& e) {
+    return Error(std::string("starting the network thread: ") + e.what());
+  }
+  // Stopping the network thread ends every connection; the listening socket
+  // closes with `listener`.
+  auto stop_network = [&] {
+    io.stop();
+    network.join();
+  };
+  try {
+    print_start_up(bound_port, listening, shared->access);
+  } catch (...) {
+    stop_network();
+    throw;
+  }
+  try {
+    std::thread(register_port, bound_port).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the server is still reachable on this machine.
+  }
 
   serve_requests(shared->jobs);
   shared->replies.wait_until_idle(kLastRepliesWait);
 
   unregister_port(bound_port);
-  // Stopping the network threads ends every connection; the listening socket
-  // closes with `listener`.
-  io.stop();
-  for (std::thread& t : network) t.join();
+  stop_network();
   shared->jobs.clear();
   return {};
 }

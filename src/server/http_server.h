@@ -1,5 +1,5 @@
 // The live app server: listens on all IPv4 interfaces, reads requests on a
-// small pool of network threads and hands each complete request to the thread
+// network thread and hands each complete request to the thread
 // that called run_live_server, which routes them one at a time in arrival
 // order. Who may send requests is decided on their header (access_rules.h);
 // how many connections stay open, by connection_table.h.

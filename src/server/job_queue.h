@@ -12,9 +12,9 @@
 
 #include "server/reply.h"
 
-// Called once with the reply; `written` (may be empty) runs after the reply
-// has been sent or the send has failed.
-using Responder = std::function<void(Reply reply, std::function<void()> written)>;
+// Called once with the reply. It may throw (std::bad_alloc): the reply is
+// then lost, and the connection closes when the job is dropped.
+using Responder = std::function<void(Reply reply)>;
 
 struct Job {
   std::string method;
@@ -45,6 +45,18 @@ class JobQueue {
 // Replies handed to the network threads and not yet written.
 class ReplyCounter {
  public:
+  // Counts one reply from its construction until its destruction.
+  class Ticket {
+   public:
+    explicit Ticket(ReplyCounter& counter) : counter_(counter) { counter_.started(); }
+    ~Ticket() { counter_.finished(); }
+    Ticket(const Ticket&) = delete;
+    Ticket& operator=(const Ticket&) = delete;
+
+   private:
+    ReplyCounter& counter_;
+  };
+
   void started();
   void finished();
   // Waits until every started reply has finished, at most `limit`.

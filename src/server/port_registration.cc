@@ -38,13 +38,15 @@ struct Resolution {
 // after kResolveTimeout.
 std::optional<Address> resolve_first(const std::string& host, uint16_t port) {
   auto resolution = std::make_shared<Resolution>();
-  std::thread([resolution, host, port] {
+  // Everything that allocates happens here, where a failure throws to the
+  // caller; the thread itself never throws.
+  std::thread([resolution, host, service = std::to_string(port)] {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
     std::optional<Address> first;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list) == 0 && list) {
+    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &list) == 0 && list) {
       Address a;
       std::memcpy(&a.storage, list->ai_addr, list->ai_addrlen);
       a.length = list->ai_addrlen;
@@ -135,6 +137,19 @@ void post_port_forward(std::string_view body) {
   post_port_forward_to(kContainerHostName, kPortForwardServicePort, body);
 }
 
-void register_port(uint16_t port) { post_port_forward(register_body(port)); }
+// Silent on every failure, running out of memory or threads included: the
+// announcement is a convenience, and an exception would end the detached
+// thread's process or the server's shutdown.
+void register_port(uint16_t port) noexcept {
+  try {
+    post_port_forward(register_body(port));
+  } catch (...) {
+  }
+}
 
-void unregister_port(uint16_t port) { post_port_forward(unregister_body(port)); }
+void unregister_port(uint16_t port) noexcept {
+  try {
+    post_port_forward(unregister_body(port));
+  } catch (...) {
+  }
+}

@@ -37,7 +37,7 @@ void post_port_forward(std::string_view body);
 void post_port_forward_to(const std::string& host, uint16_t service_port, std::string_view body);
 
 // Started on a detached thread after the start-up line; never waited for.
-void register_port(uint16_t port);
+void register_port(uint16_t port) noexcept;
 
 // Called on the serving thread when the loop has ended, and waited for.
-void unregister_port(uint16_t port);
+void unregister_port(uint16_t port) noexcept;

@@ -27,3 +27,8 @@ Reply html_reply(std::string text);
 Reply error_reply(int status, const std::string& message);
 // 404 with the fixed body {"error":"not found"}.
 Reply not_found_reply();
+// For use inside a catch block: the reply for the exception being handled,
+// 503 {"error":"out of memory","ok":false} for std::bad_alloc (the client may
+// try again later) and 500 with the exception's message for the others. It
+// may throw std::bad_alloc itself.
+Reply exception_reply();

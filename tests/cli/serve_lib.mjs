@@ -5,6 +5,7 @@ import { after } from 'node:test';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import path from 'node:path';
 
 import { BIN } from './lib.mjs';
@@ -86,3 +87,23 @@ export function request(port, method, target, body, { timeout = 20000 } = {}) {
 export const get = (s, target, options) => request(s.port, 'GET', target, undefined, options);
 export const post = (s, target, body, options) =>
   request(s.port, 'POST', target, typeof body === 'string' ? body : JSON.stringify(body), options);
+
+/** Writes raw bytes on a fresh connection and collects everything until the server closes it. */
+export function rawExchange(port, chunks, { endAfterWrite = false } = {}) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, '127.0.0.1');
+    let received = '';
+    socket.on('data', (d) => (received += d));
+    socket.on('error', reject);
+    // The server's end of the reply; it may linger to swallow unread bytes.
+    socket.on('end', () => {
+      resolve(received);
+      socket.destroy();
+    });
+    socket.on('close', () => resolve(received));
+    socket.on('connect', () => {
+      for (const c of chunks) socket.write(c);
+      if (endAfterWrite) socket.end();
+    });
+  });
+}

@@ -10,6 +10,7 @@ import net from 'node:net';
 import path from 'node:path';
 
 import { BIN, SOURCE_DIR, run, startServe, tempDir, writeFile } from './lib.mjs';
+import { rawExchange } from './serve_lib.mjs';
 
 const NOT_FOUND = '{"error":"not found"}';
 const OK = '{"ok":true}';
@@ -102,26 +103,6 @@ function request(port, method, target, body, headers = {}) {
 const get = (port, target) => request(port, 'GET', target);
 const post = (port, target, body = '') => request(port, 'POST', target, body, { 'Content-Type': JSON_TYPE });
 const getJson = async (port, target) => JSON.parse((await get(port, target)).body);
-
-/** Writes raw bytes on a fresh connection and collects everything until the server closes it. */
-function rawExchange(port, chunks, { endAfterWrite = false } = {}) {
-  return new Promise((resolve, reject) => {
-    const socket = net.connect(port, '127.0.0.1');
-    let received = '';
-    socket.on('data', (d) => (received += d));
-    socket.on('error', reject);
-    // The server's end of the reply; it may linger to swallow unread bytes.
-    socket.on('end', () => {
-      resolve(received);
-      socket.destroy();
-    });
-    socket.on('close', () => resolve(received));
-    socket.on('connect', () => {
-      for (const c of chunks) socket.write(c);
-      if (endAfterWrite) socket.end();
-    });
-  });
-}
 
 /** Runs the real `ui` command; resolves with exit code, stdout and stderr. */
 function ui(port, ...args) {
