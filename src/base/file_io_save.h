@@ -30,8 +30,30 @@ struct SaveOptions {
 //   it, with the file's mode and owner. When the file has other hard links,
 //   or its owner or folder would not allow that, it is rewritten in place
 //   instead and read back; if that fails, the old contents are written back.
+// - A rewrite in place cannot be one step, so the old contents are first
+//   written whole and synced to interrupted_save_copy(path), which is removed
+//   once the new contents are synced and read back. A process killed in
+//   between leaves the copy, and the next save_file or
+//   recover_interrupted_save of the file puts the old contents back. In a
+//   folder that takes no new file, a backup that holds exactly the old
+//   contents serves instead (nothing is lost, but nothing repairs the file
+//   by itself); without one the save is refused with
+//   "writing {copy}: Permission denied".
 // - Temporary files are removed on every failure.
 //
-// Errors carry the path that failed: "writing {path}: {cause}" or
-// "writing {backup}: {cause}".
+// Errors carry the path that failed: "writing {path}: {cause}",
+// "writing {backup}: {cause}", "writing {copy}: {cause}" or those of
+// recover_interrupted_save.
 Status save_file(const std::string& path, std::string_view contents, const SaveOptions& options);
+
+// Where a rewrite in place of `path` (links resolved) keeps the old contents
+// while it runs: "{path}.before-save".
+std::string interrupted_save_copy(const std::string& path);
+
+// Repairs what a rewrite in place cut short by a killed process leaves: when
+// the copy exists, the file gets the old contents back (in place, so that
+// its links stay) unless it holds them already, and the copy is removed.
+// True when the file was restored; false when there was nothing to repair
+// (no copy, or no file any more: the copy then stays). Fails, keeping the
+// copy, with "restoring {path}: {cause}" or "removing {copy}: {cause}".
+Result<bool> recover_interrupted_save(const std::string& path);

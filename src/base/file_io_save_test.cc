@@ -1,8 +1,11 @@
 #include "base/file_io_save.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <string>
 
@@ -135,6 +138,88 @@ TEST_F(SaveFileTest, AFailedWriteInPlaceRestoresTheOldContents) {
   EXPECT_EQ(listing(), "R1.kicad_mod R1.kicad_mod.orig other");
 }
 
+// A process killed while it rewrites a hard-linked file in place: the child
+// may write `limit` bytes per file only, and the kernel kills it (SIGXFSZ)
+// at the write that goes past. Below the old size the kill comes while the
+// copy of the old contents is being made; above, in the middle of the
+// rewrite, and the file is torn. Either way the old contents survive, and
+// the repair puts them back through both names.
+TEST_F(SaveFileTest, AKillDuringARewriteInPlaceLosesNothing) {
+  const std::string old(300, 'o'), fresh(600, 'n'), other = dir_ + "/other";
+  const struct {
+    rlim_t limit;
+    bool torn;
+  } cases[] = {{100, false}, {450, true}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(write_file(path_, old).ok());
+    ASSERT_TRUE(write_file(backup_, old).ok());
+    unlink(other.c_str());
+    ASSERT_EQ(link(path_.c_str(), other.c_str()), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      struct rlimit small = {c.limit, c.limit};
+      setrlimit(RLIMIT_FSIZE, &small);
+      signal(SIGXFSZ, SIG_DFL);
+      (void)save(fresh);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << c.limit << ": " << status;
+    const std::string copy = interrupted_save_copy(path_);
+    if (c.torn) {
+      EXPECT_EQ(read(path_), fresh.substr(0, c.limit)) << "torn";
+      EXPECT_EQ(read(copy), old);
+    } else {
+      EXPECT_EQ(read(path_), old);
+    }
+    Result<bool> restored = recover_interrupted_save(path_);
+    ASSERT_TRUE(restored.ok()) << restored.error().message();
+    EXPECT_EQ(*restored, c.torn) << c.limit;
+    EXPECT_EQ(read(path_), old) << c.limit;
+    EXPECT_EQ(read(other), old) << c.limit;
+    EXPECT_EQ(status_of(path_).st_ino, status_of(other).st_ino);
+    EXPECT_EQ(access(copy.c_str(), F_OK), -1) << c.limit;
+  }
+}
+
+// What a cut-short rewrite can leave, and what the repair makes of it. The
+// file holding the new contents whole is put back too: that save was never
+// reported done. A repair comes before every save, so that what a torn file
+// holds never becomes the backup.
+TEST_F(SaveFileTest, RepairsWhatAnInterruptedRewriteLeft) {
+  const std::string copy = interrupted_save_copy(path_);
+  const std::string torn = std::string(kNew).substr(0, 55) + std::string(kOld).substr(55);
+  const struct {
+    const char* file;
+    const char* copy;  // nullptr: none
+    bool restored;
+  } cases[] = {
+      {kOld, nullptr, false},
+      {kOld, kOld, false},  // killed before the first byte changed
+      {torn.c_str(), kOld, true},
+      {kNew, kOld, true},  // killed before the copy was removed
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(write_file(path_, c.file).ok());
+    if (c.copy) {
+      ASSERT_TRUE(write_file(copy, c.copy).ok());
+    }
+    Result<bool> restored = recover_interrupted_save(path_);
+    ASSERT_TRUE(restored.ok()) << restored.error().message();
+    EXPECT_EQ(*restored, c.restored) << c.file;
+    EXPECT_EQ(read(path_), kOld) << c.file;
+    EXPECT_EQ(listing(), "R1.kicad_mod") << c.file;
+  }
+
+  ASSERT_TRUE(write_file(path_, torn).ok());
+  ASSERT_TRUE(write_file(copy, kOld).ok());
+  ASSERT_TRUE(save("third").ok());
+  EXPECT_EQ(read(backup_), kOld);
+  EXPECT_EQ(read(path_), "third");
+  EXPECT_EQ(listing(), "R1.kicad_mod R1.kicad_mod.orig");
+}
+
 // What `save` returns in a child process that, when this one is root, runs
 // as the user nobody, whom permissions do stop.
 template <typename Save>
@@ -169,6 +254,11 @@ TEST_F(SaveFileTest, AReadOnlyFolderStillLetsAWritableFileBeSaved) {
   }
   ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
   EXPECT_EQ(as_plain_user([&] { return save(); }), "ok");
+  EXPECT_EQ(read(path_), kNew);
+  // Now the backup no longer holds what the file does, and no copy of that
+  // can be kept beside it: a rewrite in place could lose it.
+  EXPECT_EQ(as_plain_user([&] { return save("again"); }),
+            "writing " + interrupted_save_copy(path_) + ": Permission denied");
   EXPECT_EQ(read(path_), kNew);
   ASSERT_EQ(chmod(dir_.c_str(), 0700), 0);
   ASSERT_EQ(unlink(backup_.c_str()), 0);

@@ -144,17 +144,18 @@ class Listener {
   // network thread caught it. May throw the same way.
   void resume() {
     std::lock_guard lock(mutex_);
-    if (handlers_ == 0 && acceptor_.is_open()) accept();
+    if (*handlers_ == 0 && acceptor_.is_open()) accept();
   }
 
  private:
   // Held by each handler of the accept loop, so that the loop counts as
   // alive from the moment a handler is made until it is destroyed, run or
-  // not.
+  // not. The count is shared: a handler still pending when the server stops
+  // is destroyed with the io_context, after the listener.
   class Alive {
    public:
-    explicit Alive(std::atomic<int>& count) : count_(&count) { ++*count_; }
-    Alive(Alive&& other) noexcept : count_(std::exchange(other.count_, nullptr)) {}
+    explicit Alive(std::shared_ptr<std::atomic<int>> count) : count_(std::move(count)) { ++*count_; }
+    Alive(Alive&& other) noexcept = default;
     ~Alive() {
       if (count_) --*count_;
     }
@@ -163,7 +164,7 @@ class Listener {
     Alive& operator=(Alive&&) = delete;
 
    private:
-    std::atomic<int>* count_;
+    std::shared_ptr<std::atomic<int>> count_;
   };
 
   // The acceptor and the retry timer are touched under mutex_ only, by the
@@ -212,7 +213,7 @@ class Listener {
   std::shared_ptr<ServerShared> shared_;
   const std::vector<std::string> treated_as_remote_;
   std::mutex mutex_;
-  std::atomic<int> handlers_{0};
+  const std::shared_ptr<std::atomic<int>> handlers_ = std::make_shared<std::atomic<int>>(0);
 };
 
 sigset_t stop_signals() {

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <numeric>
 #include <sstream>
 
 #include "authoring/footprint_info.h"
 #include "base/file_io.h"
+#include "base/file_io_save.h"
 #include "base/utf8_lossy.h"
 #include "render/pipeline.h"
 #include "server/live_state.h"
@@ -272,6 +274,8 @@ Reply load_chip_reply(std::string_view body) {
   if (!root) return not_found;
   std::optional<fs::path> source = pick_footprint_source(*root / mpn, mpn);
   if (!source) return not_found;
+  if (Status recovered = recover_footprint_file(source->native()); !recovered.ok())
+    return error_reply(500, recovered.error().message());
   Result<std::string> text = read_file(source->native(), kFootprintRead);
   if (!text.ok()) return not_found;
 
@@ -286,4 +290,11 @@ Reply load_chip_reply(std::string_view body) {
   source_path_slot().set(source->native());
   session_slot().set(std::move(session));
   return json_reply(Json{{"mpn", mpn}, {"ok", true}});
+}
+
+Status recover_footprint_file(const std::string& path) {
+  Result<bool> restored = recover_interrupted_save(path);
+  if (!restored.ok()) return std::move(restored).error();
+  if (*restored) std::cerr << "[tovik-footprint] " + path + ": contents from before a save that was cut short put back\n";
+  return {};
 }

@@ -109,8 +109,14 @@ Reply projects_reply();
 Reply chip3d_reply();
 
 // POST "/load-chip" with {"mpn": <part number>}: loads the part's footprint
-// as the session and its file as the source path. 400 "mpn required" for a
-// missing, empty or non-string mpn or a body that is not JSON; 404 "chip not
-// found in library" for everything else that fails, the previous session
-// then staying loaded.
+// as the session and its file as the source path, after repairing a save of
+// it that was cut short (recover_footprint_file). 400 "mpn required" for a
+// missing, empty or non-string mpn or a body that is not JSON; 500 with the
+// cause when the repair fails; 404 "chip not found in library" for
+// everything else that fails, the previous session then staying loaded.
 Reply load_chip_reply(std::string_view body);
+
+// Before a footprint file is loaded for editing: puts back its contents when
+// a save that rewrote it in place was cut short (recover_interrupted_save),
+// and says so on standard error. Fails as that does.
+Status recover_footprint_file(const std::string& path);

@@ -69,6 +69,7 @@ std::string part_number_from_path(const std::string& path) {
 }
 
 Status preload_session(const std::string& path) {
+  RETURN_IF_ERROR(recover_footprint_file(path));
   Result<std::string> text = read_text_file(path);
   if (!text.ok()) return std::move(text).error().context("reading " + path);
   std::string name = footprint_name(*text).value_or("footprint");

@@ -21,8 +21,9 @@ inline constexpr char kEmbedNoticePage[] =
 // Loads the `.kicad_mod` file at `path` (as typed) as the session before the
 // server starts: renders it, takes the part number from the name of the
 // folder holding the file, points the part library at that folder's parent
-// and remembers the path for "/save". Fails with "reading {path}: ..." and
-// then changes nothing.
+// and remembers the path for "/save"; first repairs a save of the file that
+// was cut short (recover_footprint_file). Fails with "reading {path}: ..."
+// (or the repair's error) and then changes nothing.
 Status preload_session(const std::string& path);
 
 // The part number a footprint file's path implies: the name of the folder

@@ -98,3 +98,32 @@ test('a save honours what the user set: read-only files, hard links, the mode', 
   assert.equal(readFile(`${file}.orig`), KICAD7);
   assert.deepEqual(fs.readdirSync(path.dirname(file)).sort(), ['X.kicad_mod', 'X.kicad_mod.orig', 'other-name.kicad_mod']);
 });
+
+test('a server killed while it rewrites a hard-linked file in place loses nothing: the next start puts the old contents back', async () => {
+  // A `descr` pads the file to 2045 bytes; the move below makes it longer
+  // than 2048, the most that the killed server may write to one file.
+  const base = KICAD7.replace('(layer "F.Cu")', '(layer "F.Cu") (descr "")');
+  const text = base.replace('(descr "")', `(descr "${'d'.repeat(2045 - base.length)}")`);
+  assert.equal(text.length, 2045);
+  const root = tempDir('tovik-session-');
+  const file = writeFile(root, 'lib/X/X.kicad_mod', text);
+  const other = path.join(root, 'other-name.kicad_mod');
+  fs.linkSync(file, other);
+  // No trap: the write past the limit kills the server (SIGXFSZ) midway.
+  const doomed = await startServer(root, { args: ['--file', file], launcher: ['sh', '-c', 'ulimit -f 4; exec "$0" "$@"'] });
+  assert.equal((await post(doomed, '/text', { reference: { x: 1.25, y: -3.75 }, value: { x: 0, y: 3 } })).status, 200);
+  await assert.rejects(post(doomed, '/save', {}));
+  assert.equal(await doomed.exited, null);
+  assert.equal(doomed.proc.signalCode, 'SIGXFSZ');
+  const torn = readFile(file);
+  assert.equal(torn.length, 2048);
+  assert.notEqual(torn, text);
+  assert.equal(readFile(`${file}.before-save`), text);
+
+  const s = await startServer(root, { args: ['--file', file] });
+  assert.equal(readFile(file), text);
+  assert.equal(readFile(other), text);
+  assert.deepEqual(fs.readdirSync(path.dirname(file)).sort(), ['X.kicad_mod', 'X.kicad_mod.orig']);
+  assert.equal((await post(s, '/save', {})).status, 200);
+  assert.equal(readFile(other), text);
+});
