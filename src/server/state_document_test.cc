@@ -81,6 +81,28 @@ TEST_F(StateDocumentTest, FollowsTheSessionItIsGiven) {
   EXPECT_EQ(document(a)["pasteApertures"], 2);
 }
 
+// The page polls every second and a footprint may be megabytes: a call with
+// the session version of the previous one takes the drawing and the facts of
+// the footprint from that call, without looking at the texts again (in the
+// program a changed session always has a new version; here the session is
+// swapped under the same version to show that nothing was recomputed).
+TEST_F(StateDocumentTest, AnUnchangedSessionIsNotDrawnAgain) {
+  LiveSession a{"A", "<svg a/>", "", "", kOnePad, "", 1};
+  LiveSession b{"B", "<svg b/>", "", "", kTwoPads, "", 2};
+  auto at_version = [](const LiveSession& session, uint64_t version) {
+    return parse_json(state_document_text(session, false, version)).value();
+  };
+  EXPECT_EQ(at_version(a, 41)["svg"], "<svg a/>");
+  Json reused = at_version(b, 41);
+  EXPECT_EQ(reused["svg"], "<svg a/>");
+  EXPECT_EQ(reused["pasteApertures"], 1);
+  EXPECT_EQ(reused["text"]["reference"]["x"], 1.0);
+  Json fresh = at_version(b, 42);
+  EXPECT_EQ(fresh["svg"], "<svg b/>");
+  EXPECT_EQ(fresh["pasteApertures"], 2);
+  EXPECT_TRUE(fresh["text"]["reference"].is_null());
+}
+
 TEST_F(StateDocumentTest, CountsPasteOnTheTextTheDrawingIsMadeFrom) {
   // KiCad 7 and later may break the line right after the pad keyword.
   LiveSession multi_line{"M", "", "", "", "(footprint \"M\"\n  (pad\n\t\"1\" smd rect (at 0 0) (size 1 0.8) (layers \"F.Cu\" \"F.Paste\"))\n)\n",
