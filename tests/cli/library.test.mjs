@@ -117,6 +117,11 @@ test('FIFOs and devices in the library are answered at once as missing files, an
   let r = await post(s, '/load-chip', { mpn: 'FIFO' }, quick);
   assert.deepEqual([r.status, r.body], [404, '{"error":"chip not found in library","ok":false}']);
   assert.equal((await get(s, '/api/projects', quick)).body, '{"projects":{}}');
+  // The project list as a FIFO, read again at the next request.
+  const projects = path.join(root, 'home/.config/tovik-partloom/projects.json');
+  fs.unlinkSync(projects);
+  assert.equal(spawnSync('mkfifo', [projects]).status, 0);
+  assert.equal((await get(s, '/api/projects', quick)).body, '{"projects":{}}');
   assert.equal((await post(s, '/load-chip', { mpn: 'META' }, quick)).status, 200);
   const state = JSON.parse((await get(s, '/state', quick)).body);
   assert.deepEqual([state.footprintName, state.chip.family, state.chip.package, state.chip.has3d], ['META', null, null, false]);
