@@ -99,6 +99,29 @@ test('a save honours what the user set: read-only files, hard links, the mode', 
   assert.deepEqual(fs.readdirSync(path.dirname(file)).sort(), ['X.kicad_mod', 'X.kicad_mod.orig', 'other-name.kicad_mod']);
 });
 
+test('a writable file in a folder that takes no new file is saved in place', async () => {
+  const root = tempDir('tovik-session-');
+  const file = writeFile(root, 'lib/X/X.kicad_mod', KICAD7);
+  writeFile(root, 'lib/X/X.kicad_mod.orig', KICAD7);
+  // Root may write into any folder: the server then runs as nobody, who owns
+  // the file but not its folder.
+  let launcher = [];
+  if (process.geteuid() === 0) {
+    launcher = ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'];
+    fs.chmodSync(root, 0o755);
+    for (const dir of ['home', 'tmp']) fs.mkdirSync(path.join(root, dir));
+    for (const owned of [file, path.join(root, 'home'), path.join(root, 'tmp')]) fs.chownSync(owned, 65534, 65534);
+  }
+  fs.chmodSync(path.dirname(file), 0o555);
+  const s = await startServer(root, { args: ['--file', file], launcher });
+  assert.equal((await post(s, '/text', MOVE)).status, 200);
+  const r = await post(s, '/save', {});
+  assert.equal(r.status, 200, r.body);
+  assert.equal(readFile(file), KICAD7.replace('(at "a" 5 6)', '(at 1 -3 6)'));
+  assert.equal(readFile(`${file}.orig`), KICAD7);
+  assert.deepEqual(fs.readdirSync(path.dirname(file)).sort(), ['X.kicad_mod', 'X.kicad_mod.orig']);
+});
+
 test('a server killed while it rewrites a hard-linked file in place loses nothing: the next start puts the old contents back', async () => {
   // A `descr` pads the file to 2045 bytes; the move below makes it longer
   // than 2048, the most that the killed server may write to one file.
