@@ -4,7 +4,7 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
-import {setUpLiveApp, tearDownLiveApp, newPage, reopen, waitLive, pushFootprint, getJson, waitUntil, sleep,
+import {setUpLiveApp, tearDownLiveApp, newPage, reopen, waitLive, pushFootprint, recordRequests, getJson, waitUntil, sleep,
         QFN} from './lib.mjs';
 
 const XSS = '<img src=x onerror="window.__pwned=(window.__pwned||0)+1">';
@@ -143,6 +143,23 @@ test('console calls and script errors reach GET /console', async () => {
   assert.ok(lines.includes('[warn] careful'));
   assert.match(lines.find(x => x.startsWith('[error] Uncaught TypeError: ')),
                /^\[error\] Uncaught TypeError: .* @http:\/\/127\.0\.0\.1:\d+\/:\d+$/);
+});
+
+test('an idle page asks only for the state\'s version; a change fetches the document once', async () => {
+  await reopen(page, server.url);
+  const mod = readFileSync(h.partFile(QFN), 'utf8');
+  await pushFootprint(server, {kicadMod: mod});
+  await page.waitForFunction(q => document.getElementById('fpName').textContent === q, QFN);
+  const versions = recordRequests(page, 'state/version');
+  const documents = recordRequests(page, 'state');
+  await sleep(2300);  // two polls
+  assert.ok(versions.length >= 2, `${versions.length} version polls`);
+  assert.equal(documents.length, 0, 'the unchanged document was fetched again');
+
+  await pushFootprint(server, {kicadMod: mod.replace(`(footprint "${QFN}"`, '(footprint "IDLE2"')});
+  await page.waitForFunction(() => document.getElementById('fpName').textContent === 'IDLE2');
+  await sleep(2300);
+  assert.equal(documents.length, 1);
 });
 
 test('the indicator turns "offline" when the server stops', async () => {
