@@ -169,3 +169,13 @@ test('send with nothing loaded still clicks the hidden button; the server refuse
   await page.waitForFunction(() => document.getElementById('toast').textContent === '✕ no footprint loaded');
   assert.equal(await page.getAttribute('#toast', 'class'), 'toast show err');
 });
+
+test('textSave on a pushed footprint says it cannot save and why', async () => {
+  const mod = readFileSync(h.partFile(QFN), 'utf8');
+  await pushFootprint(server, {kicadMod: mod.replace(`(footprint "${QFN}"`, '(footprint "PUSHED"')});
+  await page.waitForFunction(() => document.getElementById('fpName').textContent === 'PUSHED');
+  const r = await ui(server, 'textSave');
+  assert.deepEqual([r.code, r.stdout], [1, '']);
+  assert.equal(r.stderr, 'ERROR: UI error: cannot save: this footprint was pushed to the app, not loaded from a ' +
+                         'library file, so there is no file to write\n');
+});
