@@ -44,6 +44,8 @@ for (const [width, height] of [[800, 600], [1280, 800], [1920, 1080]]) {
     // The footprint's name keeps room to be read, however narrow the window.
     const name = await box('#fpName');
     assert.ok(name.width >= 60, `the name is ${name.width} px wide`);
+    // Taken before the edit below, whose undo leaves a toast over the canvas.
+    await page.screenshot({path: join(BINARY_DIR, 'pictures', `live-app-${width}x${height}.png`)});
     // The X/Y fields show their whole value.
     await page.evaluate(() => window.ui.textSet('reference', -12.34, 0.99));
     for (const id of ['refX', 'refY', 'valX', 'valY']) {
@@ -59,7 +61,6 @@ for (const [width, height] of [[800, 600], [1280, 800], [1920, 1080]]) {
       els.filter(e => e.getBoundingClientRect().right > right + 0.5).map(e => e.id || e.className), parts['#panel'].x + parts['#panel'].width);
     assert.deepEqual(wide, []);
     assert.equal(await page.evaluate(() => document.querySelector('#svgbox .tovik-layer-paste-dots').style.display), '');
-    await page.screenshot({path: join(BINARY_DIR, 'pictures', `live-app-${width}x${height}.png`)});
     await page.context().close();
   });
 }
