@@ -1,6 +1,9 @@
 #include "base/simple_pattern.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <utility>
 
 namespace {
 
@@ -206,60 +209,16 @@ bool never_gives_back(const std::vector<Node>& nodes, Chars after) {
   return true;
 }
 
-constexpr size_t kNoMatch = std::string_view::npos;
-
-struct Groups {
-  re2::StringPiece* slots;
-  int count;
-};
-
-size_t match_sequence(const std::vector<Node>& nodes, std::string_view text, size_t pos, Groups groups);
-
-size_t match_group(const Node& node, std::string_view text, size_t pos, Groups groups) {
-  const size_t end = match_sequence(node.body, text, pos, groups);
-  if (end != kNoMatch && node.capture > 0 && node.capture < groups.count)
-    groups.slots[node.capture] = re2::StringPiece(text.data() + pos, end - pos);
-  return end;
-}
-
-size_t match_sequence(const std::vector<Node>& nodes, std::string_view text, size_t pos, Groups groups) {
-  for (const Node& node : nodes) {
-    if (node.kind == Node::Kind::kLiteral) {
-      const std::string& literal = node.literal;
-      if (text.size() - pos < literal.size()) return kNoMatch;
-      for (size_t i = 0; i < literal.size(); ++i) {
-        if (text[pos + i] != literal[i]) return kNoMatch;
-      }
-      pos += literal.size();
-      continue;
-    }
-    if (node.kind == Node::Kind::kChars) {
-      const bool took = pos < text.size() && node.chars[static_cast<unsigned char>(text[pos])];
-      if (!took && !node.optional) return kNoMatch;
-      if (!took) continue;
-      ++pos;
-      if (node.repeated) {
-        while (pos < text.size() && node.chars[static_cast<unsigned char>(text[pos])]) ++pos;
-      }
-      continue;
-    }
-    if (!node.optional) {
-      pos = match_group(node, text, pos, groups);
-      if (pos == kNoMatch) return kNoMatch;
-      continue;
-    }
-    // An optional group that fails leaves no capture behind.
-    std::array<re2::StringPiece, 16> saved;
-    const int kept = std::min<int>(groups.count, saved.size());
-    std::copy(groups.slots, groups.slots + kept, saved.begin());
-    const size_t end = match_group(node, text, pos, groups);
-    if (end == kNoMatch) {
-      std::copy(saved.begin(), saved.begin() + kept, groups.slots);
-    } else {
-      pos = end;
-    }
+// The lowest capture number in `node` and one past the highest; equal
+// when it has none.
+std::pair<int, int> capture_range(const Node& node) {
+  int low = node.capture > 0 ? node.capture : INT_MAX;
+  int high = node.capture > 0 ? node.capture + 1 : 0;
+  for (const Node& inner : node.body) {
+    const auto [inner_low, inner_high] = capture_range(inner);
+    if (inner_low < inner_high) low = std::min(low, inner_low), high = std::max(high, inner_high);
   }
-  return pos;
+  return low < high ? std::pair{low, high} : std::pair{0, 0};
 }
 
 // Joins each run of two or more nodes that match one given character once
@@ -297,15 +256,115 @@ std::unique_ptr<SimplePattern> SimplePattern::compile(std::string_view perl) {
   std::optional<std::vector<Node>> nodes = Parser(perl).parse();
   if (!nodes || nodes->empty() || !never_gives_back(*nodes, Chars())) return nullptr;
   join_literals(*nodes);
-  return std::unique_ptr<SimplePattern>(new SimplePattern(std::move(*nodes)));
+  std::unique_ptr<SimplePattern> pattern(new SimplePattern());
+  pattern->lay_out(*nodes, 0);
+  if (pattern->max_depth_ > kMaxTries || pattern->tables_.size() > UINT8_MAX) return nullptr;
+  return pattern;
+}
+
+uint8_t SimplePattern::table_of(const std::bitset<256>& chars) {
+  Table table;
+  for (int c = 0; c < 256; ++c) table[c] = chars.test(c);
+  auto found = std::find(tables_.begin(), tables_.end(), table);
+  if (found == tables_.end()) found = tables_.insert(tables_.end(), table);
+  return static_cast<uint8_t>(std::min<size_t>(found - tables_.begin(), UINT8_MAX));
+}
+
+void SimplePattern::lay_out(const std::vector<Node>& nodes, int depth) {
+  for (const Node& node : nodes) {
+    Step step;
+    if (node.kind == Node::Kind::kLiteral) {
+      step.op = Step::Op::kLiteral;
+      step.literal = node.literal;
+      steps_.push_back(std::move(step));
+      continue;
+    }
+    if (node.kind == Node::Kind::kChars) {
+      step.optional = node.optional;
+      step.repeated = node.repeated;
+      step.table = table_of(node.chars);
+      steps_.push_back(std::move(step));
+      continue;
+    }
+    const size_t try_at = steps_.size();
+    if (node.optional) {
+      const auto [low, high] = capture_range(node);
+      steps_.push_back({.op = Step::Op::kTry, .capture = low, .captures_end = high});
+      max_depth_ = std::max(max_depth_, depth + 1);
+    }
+    if (node.capture > 0) steps_.push_back({.op = Step::Op::kOpen, .capture = node.capture});
+    lay_out(node.body, node.optional ? depth + 1 : depth);
+    if (node.capture > 0) steps_.push_back({.op = Step::Op::kClose, .capture = node.capture});
+    if (node.optional) {
+      steps_.push_back({.op = Step::Op::kEndTry});
+      steps_[try_at].resume = steps_.size();
+    }
+  }
 }
 
 bool SimplePattern::match_at(std::string_view text, size_t at, re2::StringPiece* groups, int ngroups) const {
-  if (ngroups > 16) return false;
-  std::array<re2::StringPiece, 16> found;
-  const size_t end = match_sequence(nodes_, text, at, {found.data(), ngroups});
-  if (end == kNoMatch) return false;
-  found[0] = re2::StringPiece(text.data() + at, end - at);
+  constexpr int kSlots = 16;
+  if (ngroups > kSlots) return false;
+  std::array<re2::StringPiece, kSlots> found;
+  std::array<size_t, kSlots> opened;  // where each capture group began; set before it is read
+  // The optional groups being tried: where each began and where a failure
+  // inside it goes on. Its captures were unset on entry, as each group
+  // appears once and nothing repeats a group.
+  struct Try {
+    size_t pos;
+    const Step* step;
+  };
+  std::array<Try, kMaxTries> tries;
+  int depth = 0;
+  const char* const data = text.data();
+  const size_t size = text.size();
+  size_t pos = at;
+  for (size_t i = 0; i < steps_.size();) {
+    const Step& step = steps_[i];
+    bool ok = true;
+    switch (step.op) {
+      case Step::Op::kLiteral: {
+        // A byte loop: the literals are a few bytes, shorter than a call.
+        const std::string& literal = step.literal;
+        ok = size - pos >= literal.size();
+        for (size_t k = 0; ok && k < literal.size(); ++k) ok = data[pos + k] == literal[k];
+        if (ok) pos += literal.size();
+        break;
+      }
+      case Step::Op::kChars: {
+        const Table& in = tables_[step.table];
+        if (pos < size && in[static_cast<unsigned char>(data[pos])]) {
+          ++pos;
+          if (step.repeated) {
+            while (pos < size && in[static_cast<unsigned char>(data[pos])]) ++pos;
+          }
+        } else {
+          ok = step.optional;
+        }
+        break;
+      }
+      case Step::Op::kOpen:
+        if (step.capture < kSlots) opened[step.capture] = pos;
+        break;
+      case Step::Op::kClose:
+        if (step.capture < ngroups) found[step.capture] = re2::StringPiece(data + opened[step.capture], pos - opened[step.capture]);
+        break;
+      case Step::Op::kTry: tries[depth++] = {pos, &step}; break;
+      case Step::Op::kEndTry: --depth; break;
+    }
+    if (ok) {
+      ++i;
+      continue;
+    }
+    // A failure inside an optional group goes on after it, as if it had
+    // matched nothing and left no capture behind.
+    if (depth == 0) return false;
+    const Try& failed = tries[--depth];
+    for (int c = failed.step->capture; c < std::min(failed.step->captures_end, ngroups); ++c) found[c] = {};
+    pos = failed.pos;
+    i = failed.step->resume;
+  }
+  found[0] = re2::StringPiece(data + at, pos - at);
   std::copy(found.begin(), found.begin() + ngroups, groups);
   return true;
 }

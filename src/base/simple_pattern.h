@@ -13,7 +13,9 @@
 // follows) have no SimplePattern; TextPattern then uses RE2 alone.
 #pragma once
 
+#include <array>
 #include <bitset>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +49,31 @@ class SimplePattern {
   };
 
  private:
-  explicit SimplePattern(std::vector<Node> nodes) : nodes_(std::move(nodes)) {}
+  // One instruction of the matcher: the nodes laid out flat, each group as
+  // an opening and a closing step and an optional group between a try and
+  // its end, so that a match is one loop over the steps without recursion.
+  struct Step {
+    enum class Op : uint8_t { kLiteral, kChars, kOpen, kClose, kTry, kEndTry } op = Op::kChars;
+    bool optional = false;  // kChars
+    bool repeated = false;  // kChars
+    uint8_t table = 0;      // kChars: index into tables_
+    int capture = 0;        // kOpen, kClose; kTry: the first capture inside
+    int captures_end = 0;   // kTry: one past the last capture inside
+    size_t resume = 0;      // kTry: the step after its kEndTry
+    std::string literal;    // kLiteral
+  };
+  // A table per distinct class: a byte test is one load.
+  using Table = std::array<bool, 256>;
 
-  std::vector<Node> nodes_;
+  // Optional groups nested deeper than this leave the pattern to RE2.
+  static constexpr int kMaxTries = 8;
+
+  SimplePattern() = default;
+  // Appends the steps of `nodes`, inside `depth` optional groups.
+  void lay_out(const std::vector<Node>& nodes, int depth);
+  uint8_t table_of(const std::bitset<256>& chars);
+
+  std::vector<Step> steps_;
+  std::vector<Table> tables_;
+  int max_depth_ = 0;  // the deepest nesting of optional groups
 };

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/simple_pattern.h"
 
 namespace {
@@ -103,28 +107,64 @@ const RE2* compile(std::string_view perl, TextPattern::Form form) {
 
 }  // namespace
 
+namespace {
+
+// Whether `literal` stands in full at `at`, its first `known` bytes already
+// compared. REQUIRES: room for the literal at `at`.
+bool rest_matches(const char* data, size_t at, std::string_view literal, size_t known) {
+  for (size_t i = known; i < literal.size(); ++i) {
+    if (data[at + i] != literal[i]) return false;
+  }
+  return true;
+}
+
+// find_literal in short text for a literal of two or more bytes: the places
+// where its first two bytes stand, sixteen places a step. Footprint
+// literals begin with "(" and a letter, and the pair is rare enough that
+// nearly every place found is the match; memchr on "(" alone stops at every
+// attribute and costs a call each time.
+size_t find_pair_led(std::string_view text, std::string_view literal, size_t from) {
+  const char* const data = text.data();
+  const size_t last = text.size() - literal.size();  // the last place a match can start
+  size_t at = from;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(literal[0]);
+  const __m128i second = _mm_set1_epi8(literal[1]);
+  // Each step reads the bytes at at..at+16.
+  for (; at <= last && at + 17 <= text.size(); at += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
+    if (last - at < 15) mask &= (2u << (last - at)) - 1;
+    for (; mask != 0; mask &= mask - 1) {
+      const size_t place = at + static_cast<size_t>(__builtin_ctz(mask));
+      if (rest_matches(data, place, literal, 2)) return place;
+    }
+  }
+#endif
+  for (; at <= last; ++at) {
+    if (rest_matches(data, at, literal, 0)) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 size_t find_literal(std::string_view text, std::string_view literal, size_t from) {
   if (from > text.size() || literal.size() > text.size() - from) return std::string_view::npos;
   if (literal.empty()) return from;
   const char* const data = text.data();
-  // Past this length memmem's set-up pays off; below it, a call per place
-  // where the first byte stands is cheaper.
+  // Past this length memmem's set-up pays off; below it, a scan for the
+  // first bytes is cheaper.
   constexpr size_t kLong = 1024;
   if (text.size() - from > kLong) {
     const void* hit = memmem(data + from, text.size() - from, literal.data(), literal.size());
     return hit == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(hit) - data);
   }
-  const size_t last = text.size() - literal.size();  // the last place a match can start
-  while (from <= last) {
-    const void* hit = std::memchr(data + from, literal[0], last - from + 1);
-    if (hit == nullptr) return std::string_view::npos;
-    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - data);
-    size_t same = 1;
-    while (same < literal.size() && data[at + same] == literal[same]) ++same;
-    if (same == literal.size()) return at;
-    from = at + 1;
-  }
-  return std::string_view::npos;
+  if (literal.size() >= 2) return find_pair_led(text, literal, from);
+  const void* hit = std::memchr(data + from, literal[0], text.size() - from);
+  return hit == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(hit) - data);
 }
 
 bool is_ascii(std::string_view text) {

@@ -153,13 +153,23 @@ TEST(TextPattern, AsciiAndUnicodeFormsAgreeOnAsciiText) {
   }
 }
 
-// Short and long texts (both ways of searching), literals at the very start
-// and end, partial literals, literals longer than what is left.
+// Short, middling and long texts (each way of searching), literals at the
+// very start and end and across each step of sixteen bytes, partial
+// literals, literals longer than what is left.
 TEST(FindLiteral, EqualsStringFind) {
   std::string long_text;
   for (int i = 0; i < 300; ++i) long_text += "(at 1 2) (a (fp_arc (start ";
   long_text += "(fp_arc (start 1 2) (end";
-  const std::string texts[] = {"", "(", "((at", "(at", "x(at(a(at ", long_text};
+  const std::string texts[] = {"",
+                               "(",
+                               "((at",
+                               "(at",
+                               "x(at(a(at ",
+                               "(a(a(a(a(a(a(a(a(a(a(a(a(at",
+                               long_text.substr(long_text.size() - 33),
+                               long_text.substr(0, 300),
+                               long_text.substr(long_text.size() - 1000),
+                               long_text};
   const std::string literals[] = {"(", "(at", "(at ", "(fp_arc (start ", "(end", "(module ", "((at"};
   for (const std::string& text : texts) {
     for (const std::string& literal : literals) {

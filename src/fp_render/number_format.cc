@@ -1,6 +1,7 @@
 #include "fp_render/number_format.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -20,7 +21,7 @@ constexpr double kFastLimit = 4294967296.0;
 // m * 10^decimals fits 128 bits and the shift by -e keeps the remainder
 // that decides the rounding. REQUIRES: |value| < kFastLimit, decimals at
 // most kFastDecimals.
-uint64_t scaled_magnitude(double value, int decimals) {
+uint64_t exactly_scaled_magnitude(double value, int decimals) {
   const uint64_t bits = std::bit_cast<uint64_t>(value);
   const int exponent_field = int(bits >> 52) & 0x7ff;
   const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
@@ -34,6 +35,24 @@ uint64_t scaled_magnitude(double value, int decimals) {
   const unsigned __int128 half = (unsigned __int128)1 << (shift - 1);
   if (rest > half || (rest == half && (q & 1) != 0)) ++q;
   return q;
+}
+
+// The same integer, from one multiplication in double arithmetic wherever
+// that cannot round the other way, which is nearly always. Below 2^32 the
+// product lies within 2^-22 of the exact one (10^decimals is exact), so a
+// fraction further than kTieMargin from a half decides as the exact value
+// would; near an integer both round to it. Only products near a half, or
+// too large, take the 128-bit path. REQUIRES: as exactly_scaled_magnitude.
+uint64_t scaled_magnitude(double value, int decimals) {
+  constexpr double kTieMargin = 1.0 / (1 << 20);
+  const double product = std::fabs(value) * double(kPowersOfTen[decimals]);
+  if (product < kFastLimit) {
+    const auto whole = uint64_t(product);
+    const double fraction = product - double(whole);  // exact
+    if (fraction < 0.5 - kTieMargin) return whole;
+    if (fraction > 0.5 + kTieMargin) return whole + 1;
+  }
+  return exactly_scaled_magnitude(value, decimals);
 }
 
 // "00" to "99": two digits a step halve the divisions.
@@ -53,6 +72,17 @@ char* write_places_backwards(char* end, uint64_t n, int count) {
   return end;
 }
 
+// "000" to "999": the three places of a coordinate in one copy.
+constexpr auto kDigitTriples = [] {
+  std::array<char, 3000> table{};
+  for (int i = 0; i < 1000; ++i) {
+    table[3 * i] = char('0' + i / 100);
+    table[3 * i + 1] = char('0' + i / 10 % 10);
+    table[3 * i + 2] = char('0' + i % 10);
+  }
+  return table;
+}();
+
 // Writes `n` in decimal, ending just before `end`; returns the first byte.
 char* write_digits_backwards(char* end, uint64_t n) {
   for (; n >= 100; n /= 100) {
@@ -68,28 +98,46 @@ char* write_digits_backwards(char* end, uint64_t n) {
   return end;
 }
 
+// The count of decimal digits of `n`.
+int digit_count(uint64_t n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
+}
+
+// The usual coordinate, below 1000 mm, at three places: copies from
+// kDigitTriples only.
+char* write_three_places(char* to, uint64_t whole, uint64_t places) {
+  const size_t count = whole >= 100 ? 3 : whole >= 10 ? 2 : 1;
+  to = std::copy_n(&kDigitTriples[3 * whole + 3 - count], count, to);
+  *to++ = '.';
+  return std::copy_n(&kDigitTriples[3 * places], 3, to);
+}
+
 // Writes at `to` the text printf("%.*f") gives, for the values most
 // drawings hold, and returns the end. The count of places is a template
 // argument for the three of every coordinate, whose divisions then become
-// multiplications; kAnyPlaces takes it from `decimals`. REQUIRES: the
-// conditions of scaled_magnitude, 32 bytes of room.
+// multiplications; kAnyPlaces takes it from `decimals`. The length is known
+// before the first digit, so the digits go straight to their place.
+// REQUIRES: the conditions of scaled_magnitude, 32 bytes of room.
 constexpr int kAnyPlaces = -1;
 template <int kPlaces>
 char* write_fixed_fast(char* to, double value, int decimals) {
   if constexpr (kPlaces != kAnyPlaces) decimals = kPlaces;
   const uint64_t scaled = scaled_magnitude(value, decimals);
   const uint64_t unit = kPowersOfTen[decimals];
-  char buffer[32];
-  char* const end = buffer + sizeof buffer;
+  const uint64_t whole = scaled / unit;
+  // As printf, the sign of the value, also when it rounds to zero.
+  if (std::signbit(value)) *to++ = '-';
+  if (kPlaces == 3 && whole < 1000) return write_three_places(to, whole, scaled % unit);
+  char* const end = to + digit_count(whole) + (decimals > 0 ? decimals + 1 : 0);
   char* first = end;
   if (decimals > 0) {
     first = write_places_backwards(first, scaled % unit, decimals);
     *--first = '.';
   }
-  first = write_digits_backwards(first, scaled / unit);
-  // As printf, the sign of the value, also when it rounds to zero.
-  if (std::signbit(value)) *--first = '-';
-  return std::copy(first, end, to);
+  write_digits_backwards(first, whole);
+  return end;
 }
 
 template <int kPlaces>
