@@ -19,7 +19,7 @@ Status number_field(const JsonNode& value, R& record) {
 // Fields that may be null: null means absent.
 template <typename R, std::optional<std::string> R::*M>
 Status optional_text_field(const JsonNode& value, R& record) {
-  if (value.kind == JsonNode::Kind::kNull) {
+  if (value.kind() == JsonNode::Kind::kNull) {
     (record.*M).reset();
     return {};
   }
@@ -29,7 +29,7 @@ Status optional_text_field(const JsonNode& value, R& record) {
 
 template <typename R, std::optional<double> R::*M>
 Status optional_number_field(const JsonNode& value, R& record) {
-  if (value.kind == JsonNode::Kind::kNull) {
+  if (value.kind() == JsonNode::Kind::kNull) {
     (record.*M).reset();
     return {};
   }
@@ -65,7 +65,7 @@ const std::vector<RecordField<JsonPad>>& pad_fields() {
 
 template <std::optional<JsonRect> CreateInput::*M>
 Status rect_field(const JsonNode& value, CreateInput& input) {
-  if (value.kind == JsonNode::Kind::kNull) {
+  if (value.kind() == JsonNode::Kind::kNull) {
     (input.*M).reset();
     return {};
   }
@@ -76,10 +76,10 @@ Status rect_field(const JsonNode& value, CreateInput& input) {
 }
 
 Status pads_field(const JsonNode& value, CreateInput& input) {
-  if (value.kind != JsonNode::Kind::kArray) return json_type_error(value, "a sequence");
+  if (value.kind() != JsonNode::Kind::kArray) return json_type_error(value, "a sequence");
   input.pads.clear();
-  input.pads.reserve(value.items.size());
-  for (const JsonNode& item : value.items) {
+  input.pads.reserve(value.items().size());
+  for (const JsonNode& item : value.items()) {
     JsonPad pad;
     RETURN_IF_ERROR(read_json_record(item, pad_fields(), "struct JsonPad", pad));
     input.pads.push_back(std::move(pad));

@@ -32,13 +32,13 @@ std::string quote_for_message(std::string_view text) {
 }  // namespace
 
 std::string describe_json_value(const JsonNode& node) {
-  switch (node.kind) {
+  switch (node.kind()) {
     case JsonNode::Kind::kNull: return "null";
-    case JsonNode::Kind::kBool: return node.boolean ? "boolean `true`" : "boolean `false`";
-    case JsonNode::Kind::kInteger: return "integer `" + std::to_string(node.integer) + "`";
-    case JsonNode::Kind::kUnsigned: return "integer `" + std::to_string(node.unsigned_integer) + "`";
-    case JsonNode::Kind::kFloat: return "floating point `" + format_json_double(node.number) + "`";
-    case JsonNode::Kind::kString: return "string " + quote_for_message(node.text);
+    case JsonNode::Kind::kBool: return node.boolean() ? "boolean `true`" : "boolean `false`";
+    case JsonNode::Kind::kInteger: return "integer `" + std::to_string(node.integer()) + "`";
+    case JsonNode::Kind::kUnsigned: return "integer `" + std::to_string(node.unsigned_integer()) + "`";
+    case JsonNode::Kind::kFloat: return "floating point `" + format_json_double(node.number()) + "`";
+    case JsonNode::Kind::kString: return "string " + quote_for_message(node.text());
     case JsonNode::Kind::kArray: return "sequence";
     case JsonNode::Kind::kObject: return "map";
   }
@@ -56,8 +56,8 @@ Error json_type_error(const JsonNode& node, std::string_view expected) {
 }
 
 Result<std::string> read_json_string(const JsonNode& node) {
-  if (node.kind != JsonNode::Kind::kString) return json_type_error(node, "a string");
-  return node.text;
+  if (node.kind() != JsonNode::Kind::kString) return json_type_error(node, "a string");
+  return node.text();
 }
 
 Result<double> read_json_number(const JsonNode& node) {

@@ -45,9 +45,9 @@ struct RecordField {
 template <typename R>
 Status read_json_record(const JsonNode& node, const std::vector<RecordField<R>>& fields,
                         std::string_view expecting, R& record) {
-  if (node.kind == JsonNode::Kind::kObject) {
+  if (node.kind() == JsonNode::Kind::kObject) {
     std::vector<bool> seen(fields.size(), false);
-    for (const auto& [key, value] : node.members) {
+    for (const auto& [key, value] : node.members()) {
       size_t index = 0;
       for (; index < fields.size(); ++index) {
         const RecordField<R>& f = fields[index];
@@ -67,17 +67,17 @@ Status read_json_record(const JsonNode& node, const std::vector<RecordField<R>>&
         return json_error_at("missing field `" + std::string(fields[i].name) + "`", node);
     return {};
   }
-  if (node.kind == JsonNode::Kind::kArray) {
+  if (node.kind() == JsonNode::Kind::kArray) {
     auto length_error = [&] {
-      return json_error_at("invalid length " + std::to_string(node.items.size()) + ", expected " +
+      return json_error_at("invalid length " + std::to_string(node.items().size()) + ", expected " +
                                std::string(expecting) + " with " + std::to_string(fields.size()) +
                                " elements",
                            node);
     };
-    if (node.items.size() > fields.size()) return length_error();
+    if (node.items().size() > fields.size()) return length_error();
     for (size_t i = 0; i < fields.size(); ++i) {
-      if (i < node.items.size()) {
-        RETURN_IF_ERROR(fields[i].read(node.items[i], record));
+      if (i < node.items().size()) {
+        RETURN_IF_ERROR(fields[i].read(node.items()[i], record));
       } else if (fields[i].required) {
         return length_error();
       }

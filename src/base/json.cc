@@ -4,13 +4,116 @@
 
 #include <charconv>
 #include <cmath>
+#include <new>
 
-JsonNode::JsonNode() = default;
-JsonNode::JsonNode(const JsonNode&) = default;
-JsonNode::JsonNode(JsonNode&&) noexcept = default;
-JsonNode& JsonNode::operator=(const JsonNode&) = default;
-JsonNode& JsonNode::operator=(JsonNode&&) noexcept = default;
-JsonNode::~JsonNode() = default;
+JsonNode::JsonNode() noexcept {}
+
+JsonNode::JsonNode(const JsonNode& other) : line(other.line), column(other.column) {
+  switch (other.kind_) {
+    case Kind::kString: set_string(other.text_); break;
+    case Kind::kArray: set_array() = other.items_; break;
+    case Kind::kObject: set_object() = other.members_; break;
+    default: copy_scalar(other); break;
+  }
+}
+
+JsonNode::JsonNode(JsonNode&& other) noexcept : line(other.line), column(other.column) {
+  take_value(std::move(other));
+}
+
+JsonNode& JsonNode::operator=(const JsonNode& other) {
+  if (this != &other) *this = JsonNode(other);
+  return *this;
+}
+
+JsonNode& JsonNode::operator=(JsonNode&& other) noexcept {
+  if (this == &other) return *this;
+  destroy_value();
+  line = other.line;
+  column = other.column;
+  take_value(std::move(other));
+  return *this;
+}
+
+JsonNode::~JsonNode() { destroy_value(); }
+
+void JsonNode::destroy_value() noexcept {
+  switch (kind_) {
+    case Kind::kString: text_.~basic_string(); break;
+    case Kind::kArray: items_.~vector(); break;
+    case Kind::kObject: members_.~vector(); break;
+    default: break;
+  }
+  kind_ = Kind::kNull;
+  integer_ = 0;
+}
+
+void JsonNode::copy_scalar(const JsonNode& other) noexcept {
+  kind_ = other.kind_;
+  switch (kind_) {
+    case Kind::kBool: boolean_ = other.boolean_; break;
+    case Kind::kInteger: integer_ = other.integer_; break;
+    case Kind::kUnsigned: unsigned_integer_ = other.unsigned_integer_; break;
+    case Kind::kFloat: number_ = other.number_; break;
+    default: integer_ = 0; break;
+  }
+}
+
+void JsonNode::take_value(JsonNode&& other) noexcept {
+  switch (other.kind_) {
+    case Kind::kString: new (&text_) std::string(std::move(other.text_)); break;
+    case Kind::kArray: new (&items_) std::vector<JsonNode>(std::move(other.items_)); break;
+    case Kind::kObject: new (&members_) std::vector<Member>(std::move(other.members_)); break;
+    default: copy_scalar(other); return;
+  }
+  kind_ = other.kind_;
+}
+
+void JsonNode::set_null() { destroy_value(); }
+
+void JsonNode::set_bool(bool value) {
+  destroy_value();
+  kind_ = Kind::kBool;
+  boolean_ = value;
+}
+
+void JsonNode::set_integer(int64_t value) {
+  destroy_value();
+  kind_ = Kind::kInteger;
+  integer_ = value;
+}
+
+void JsonNode::set_unsigned(uint64_t value) {
+  destroy_value();
+  kind_ = Kind::kUnsigned;
+  unsigned_integer_ = value;
+}
+
+void JsonNode::set_float(double value) {
+  destroy_value();
+  kind_ = Kind::kFloat;
+  number_ = value;
+}
+
+void JsonNode::set_string(std::string value) {
+  destroy_value();
+  new (&text_) std::string(std::move(value));
+  kind_ = Kind::kString;
+}
+
+std::vector<JsonNode>& JsonNode::set_array() {
+  destroy_value();
+  new (&items_) std::vector<JsonNode>();
+  kind_ = Kind::kArray;
+  return items_;
+}
+
+std::vector<JsonNode::Member>& JsonNode::set_object() {
+  destroy_value();
+  new (&members_) std::vector<Member>();
+  kind_ = Kind::kObject;
+  return members_;
+}
 
 namespace {
 
@@ -97,29 +200,29 @@ void write_value(std::string& out, const Json& value, int indent, int level) {
 }  // namespace
 
 double JsonNode::as_double() const {
-  switch (kind) {
-    case Kind::kInteger: return static_cast<double>(integer);
-    case Kind::kUnsigned: return static_cast<double>(unsigned_integer);
-    default: return number;
+  switch (kind_) {
+    case Kind::kInteger: return static_cast<double>(integer_);
+    case Kind::kUnsigned: return static_cast<double>(unsigned_integer_);
+    default: return number_;
   }
 }
 
 Json to_json(const JsonNode& node) {
-  switch (node.kind) {
+  switch (node.kind()) {
     case JsonNode::Kind::kNull: return nullptr;
-    case JsonNode::Kind::kBool: return node.boolean;
-    case JsonNode::Kind::kInteger: return node.integer;
-    case JsonNode::Kind::kUnsigned: return node.unsigned_integer;
-    case JsonNode::Kind::kFloat: return node.number;
-    case JsonNode::Kind::kString: return node.text;
+    case JsonNode::Kind::kBool: return node.boolean();
+    case JsonNode::Kind::kInteger: return node.integer();
+    case JsonNode::Kind::kUnsigned: return node.unsigned_integer();
+    case JsonNode::Kind::kFloat: return node.number();
+    case JsonNode::Kind::kString: return node.text();
     case JsonNode::Kind::kArray: {
       Json array = Json::array();
-      for (const JsonNode& item : node.items) array.push_back(to_json(item));
+      for (const JsonNode& item : node.items()) array.push_back(to_json(item));
       return array;
     }
     case JsonNode::Kind::kObject: {
       Json object = Json::object();
-      for (const auto& [key, item] : node.members) object[key] = to_json(item);
+      for (const auto& [key, item] : node.members()) object[key] = to_json(item);
       return object;
     }
   }
@@ -129,38 +232,26 @@ Json to_json(const JsonNode& node) {
 JsonNode to_json_node(const Json& value) {
   JsonNode node;
   switch (value.type()) {
-    case Json::value_t::boolean:
-      node.kind = JsonNode::Kind::kBool;
-      node.boolean = value.get<bool>();
+    case Json::value_t::boolean: node.set_bool(value.get<bool>()); break;
+    case Json::value_t::number_integer: node.set_integer(value.get<int64_t>()); break;
+    case Json::value_t::number_unsigned: {
+      const uint64_t v = value.get<uint64_t>();
+      if (v <= static_cast<uint64_t>(INT64_MAX)) node.set_integer(static_cast<int64_t>(v));
+      else node.set_unsigned(v);
       break;
-    case Json::value_t::number_integer:
-      node.kind = JsonNode::Kind::kInteger;
-      node.integer = value.get<int64_t>();
+    }
+    case Json::value_t::number_float: node.set_float(value.get<double>()); break;
+    case Json::value_t::string: node.set_string(value.get<std::string>()); break;
+    case Json::value_t::array: {
+      std::vector<JsonNode>& items = node.set_array();
+      for (const Json& item : value) items.push_back(to_json_node(item));
       break;
-    case Json::value_t::number_unsigned:
-      node.kind = JsonNode::Kind::kUnsigned;
-      node.unsigned_integer = value.get<uint64_t>();
-      if (node.unsigned_integer <= static_cast<uint64_t>(INT64_MAX)) {
-        node.kind = JsonNode::Kind::kInteger;
-        node.integer = static_cast<int64_t>(node.unsigned_integer);
-      }
+    }
+    case Json::value_t::object: {
+      std::vector<JsonNode::Member>& members = node.set_object();
+      for (const auto& [key, item] : value.items()) members.emplace_back(key, to_json_node(item));
       break;
-    case Json::value_t::number_float:
-      node.kind = JsonNode::Kind::kFloat;
-      node.number = value.get<double>();
-      break;
-    case Json::value_t::string:
-      node.kind = JsonNode::Kind::kString;
-      node.text = value.get<std::string>();
-      break;
-    case Json::value_t::array:
-      node.kind = JsonNode::Kind::kArray;
-      for (const Json& item : value) node.items.push_back(to_json_node(item));
-      break;
-    case Json::value_t::object:
-      node.kind = JsonNode::Kind::kObject;
-      for (const auto& [key, item] : value.items()) node.members.emplace_back(key, to_json_node(item));
-      break;
+    }
     default:
       break;
   }

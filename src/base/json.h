@@ -27,37 +27,70 @@ using Json = nlohmann::json;
 
 inline constexpr int kMaxJsonDepth = 128;
 
-struct JsonNode {
-  enum class Kind { kNull, kBool, kInteger, kUnsigned, kFloat, kString, kArray, kObject };
-  Kind kind = Kind::kNull;
-  // Only the member of `kind` holds a value: a large document has millions
-  // of nodes, and one word for all four keeps each node smaller.
-  union {
-    int64_t integer = 0;        // kInteger
-    bool boolean;               // kBool
-    uint64_t unsigned_integer;  // kUnsigned
-    double number;              // kFloat
-  };
-  std::string text;                                      // kString
-  std::vector<JsonNode> items;                           // kArray
-  std::vector<std::pair<std::string, JsonNode>> members; // kObject, document order
+class JsonNode {
+ public:
+  enum class Kind : uint8_t { kNull, kBool, kInteger, kUnsigned, kFloat, kString, kArray, kObject };
+  using Member = std::pair<std::string, JsonNode>;
+
   // Where the value ended in the text, 1-based; 0 when built from a Json.
   size_t line = 0;
   size_t column = 0;
 
-  // Declared here and defaulted in json.cc: clang, with libstdc++'s
-  // constexpr vector, would otherwise need std::pair<std::string, JsonNode>
-  // complete while JsonNode itself is still being defined.
-  JsonNode();
+  // A null value. The special members are defined in json.cc: clang, with
+  // libstdc++'s constexpr vector, would otherwise need Member complete while
+  // JsonNode itself is still being defined.
+  JsonNode() noexcept;
   JsonNode(const JsonNode&);
   JsonNode(JsonNode&&) noexcept;
   JsonNode& operator=(const JsonNode&);
   JsonNode& operator=(JsonNode&&) noexcept;
   ~JsonNode();
 
-  bool is_number() const { return kind == Kind::kInteger || kind == Kind::kUnsigned || kind == Kind::kFloat; }
+  Kind kind() const { return kind_; }
+  bool is_number() const { return kind_ == Kind::kInteger || kind_ == Kind::kUnsigned || kind_ == Kind::kFloat; }
   // REQUIRES: is_number()
   double as_double() const;
+
+  // Each accessor REQUIRES the kind it names.
+  bool boolean() const { return boolean_; }
+  int64_t integer() const { return integer_; }
+  uint64_t unsigned_integer() const { return unsigned_integer_; }
+  double number() const { return number_; }
+  const std::string& text() const { return text_; }
+  const std::vector<JsonNode>& items() const { return items_; }
+  std::vector<JsonNode>& items() { return items_; }
+  const std::vector<Member>& members() const { return members_; }  // document order
+  std::vector<Member>& members() { return members_; }
+
+  // Each setter replaces the value, whatever its kind was; the positions stay.
+  void set_null();
+  void set_bool(bool value);
+  void set_integer(int64_t value);
+  void set_unsigned(uint64_t value);
+  void set_float(double value);
+  void set_string(std::string value);
+  std::vector<JsonNode>& set_array();  // empty
+  std::vector<Member>& set_object();   // empty
+
+ private:
+  void destroy_value() noexcept;
+  // Each REQUIRES that this holds no value (kind_ is kNull).
+  void copy_scalar(const JsonNode& other) noexcept;  // REQUIRES: other is no container nor string
+  void take_value(JsonNode&& other) noexcept;
+
+  Kind kind_ = Kind::kNull;
+  // Only the member of kind_ is alive: a large document has millions of
+  // nodes, and one place for all of them keeps a node at 56 bytes, where
+  // side-by-side members took 112.
+  union {
+    bool boolean_;
+    int64_t integer_ = 0;
+    uint64_t unsigned_integer_;
+    double number_;
+    std::string text_;
+    std::vector<JsonNode> items_;
+    std::vector<Member> members_;
+  };
 };
 
 // Parses one complete document. Errors read like

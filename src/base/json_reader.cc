@@ -1,7 +1,7 @@
 // The reader behind parse_json and parse_json_node (base/json.h).
 //
 // A document is read twice. The first pass checks it and counts the items of
-// every array and object; the second builds the value with each container
+// every array and object that is not empty; the second builds the value with each container
 // reserved at its final size. Growing vectors would keep up to three times
 // the final size alive while they copy, and a tree of intermediate nodes
 // costs far more than the value itself: built directly and to size, a
@@ -38,13 +38,20 @@ class ShapeBuilder {
     return &scratch_;
   }
   void set_string(Slot, std::string*) {}
+  void empty_array(Slot) {}
+  void empty_object(Slot) {}
   Slot begin_array(Slot) { return open(); }
   Slot begin_object(Slot) { return open(); }
   Slot add_item(Slot array) { return count(array); }
   Slot add_member(Slot object, std::string*) { return count(object); }
   void mark_end(Slot, size_t, size_t) {}
 
-  std::vector<uint32_t> take_sizes() { return std::move(sizes_); }
+  std::vector<uint32_t> take_sizes() {
+    // Doubling left up to twice the room needed; the second pass keeps the
+    // sizes alive beside the whole value.
+    sizes_.shrink_to_fit();
+    return std::move(sizes_);
+  }
 
  private:
   Slot open() {
@@ -86,6 +93,8 @@ class JsonBuilder {
   void set_float(Slot s, double v) { *s = v; }
   std::string* string_buffer() { return &text_; }
   void set_string(Slot s, std::string* text) { *s = std::move(*text); text->clear(); }
+  void empty_array(Slot s) { *s = Json::array(); }
+  void empty_object(Slot s) { *s = Json::object(); }
   Slot begin_array(Slot s) {
     *s = Json::array();
     s->get_ref<Json::array_t&>().reserve(sizes_.next());
@@ -121,46 +130,35 @@ class NodeBuilder {
 
   explicit NodeBuilder(Sizes sizes) : sizes_(std::move(sizes)) {}
 
-  void set_null(Slot s) { s->kind = JsonNode::Kind::kNull; }
-  void set_bool(Slot s, bool v) {
-    s->kind = JsonNode::Kind::kBool;
-    s->boolean = v;
-  }
-  void set_integer(Slot s, int64_t v) {
-    s->kind = JsonNode::Kind::kInteger;
-    s->integer = v;
-  }
-  void set_unsigned(Slot s, uint64_t v) {
-    s->kind = JsonNode::Kind::kUnsigned;
-    s->unsigned_integer = v;
-  }
-  void set_float(Slot s, double v) {
-    s->kind = JsonNode::Kind::kFloat;
-    s->number = v;
-  }
+  void set_null(Slot s) { s->set_null(); }
+  void set_bool(Slot s, bool v) { s->set_bool(v); }
+  void set_integer(Slot s, int64_t v) { s->set_integer(v); }
+  void set_unsigned(Slot s, uint64_t v) { s->set_unsigned(v); }
+  void set_float(Slot s, double v) { s->set_float(v); }
   std::string* string_buffer() { return &text_; }
   void set_string(Slot s, std::string* text) {
-    s->kind = JsonNode::Kind::kString;
-    s->text = std::move(*text);
+    s->set_string(std::move(*text));
     text->clear();
   }
+  void empty_array(Slot s) { s->set_array(); }
+  void empty_object(Slot s) { s->set_object(); }
   Slot begin_array(Slot s) {
-    s->kind = JsonNode::Kind::kArray;
-    s->items.reserve(sizes_.next());
+    s->set_array().reserve(sizes_.next());
     return s;
   }
   Slot begin_object(Slot s) {
-    s->kind = JsonNode::Kind::kObject;
-    s->members.reserve(sizes_.next());
+    s->set_object().reserve(sizes_.next());
     return s;
   }
   Slot add_item(Slot array) {
-    array->items.emplace_back();
-    return &array->items.back();
+    std::vector<JsonNode>& items = array->items();
+    items.emplace_back();
+    return &items.back();
   }
   Slot add_member(Slot object, std::string* key) {
-    object->members.emplace_back(std::move(*key), JsonNode{});
-    return &object->members.back().second;
+    std::vector<JsonNode::Member>& members = object->members();
+    members.emplace_back(std::move(*key), JsonNode{});
+    return &members.back().second;
   }
   void mark_end(Slot s, size_t line, size_t column) {
     s->line = line;
@@ -423,14 +421,15 @@ class Parser {
       advance();
       return fail("recursion limit exceeded");
     }
-    const Slot array = builder_.begin_array(node);
     advance();
     skip_whitespace();
     if (!at_end() && peek() == ']') {
       advance();
+      builder_.empty_array(node);
       mark_end(node);
       return true;
     }
+    const Slot array = builder_.begin_array(node);
     for (;;) {
       if (!parse_value(builder_.add_item(array), depth)) return false;
       skip_whitespace();
@@ -454,14 +453,15 @@ class Parser {
       advance();
       return fail("recursion limit exceeded");
     }
-    const Slot object = builder_.begin_object(node);
     advance();
     skip_whitespace();
     if (!at_end() && peek() == '}') {
       advance();
+      builder_.empty_object(node);
       mark_end(node);
       return true;
     }
+    const Slot object = builder_.begin_object(node);
     for (;;) {
       if (at_end()) return fail("EOF while parsing an object");
       if (peek() != '"') {

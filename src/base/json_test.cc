@@ -53,11 +53,11 @@ TEST(JsonTest, ReadsStringEscapes) {
 TEST(JsonTest, NodeKeepsDuplicatesOrderAndPositions) {
   Result<JsonNode> node = parse_json_node("{\"b\": 1,\n \"a\": \"x\", \"b\": 2}");
   ASSERT_TRUE(node.ok());
-  ASSERT_EQ(node->members.size(), 3u);
-  EXPECT_EQ(node->members[0].first, "b");
-  EXPECT_EQ(node->members[2].second.integer, 2);
-  EXPECT_EQ(node->members[1].second.line, 2u);
-  EXPECT_EQ(node->members[1].second.column, 9u);
+  ASSERT_EQ(node->members().size(), 3u);
+  EXPECT_EQ(node->members()[0].first, "b");
+  EXPECT_EQ(node->members()[2].second.integer(), 2);
+  EXPECT_EQ(node->members()[1].second.line, 2u);
+  EXPECT_EQ(node->members()[1].second.column, 9u);
   EXPECT_EQ(to_json(*node)["b"], 2);  // the last of a repeated key wins
 }
 
@@ -67,11 +67,11 @@ TEST(JsonTest, NumbersKeepTheirKind) {
   EXPECT_EQ(node.error().message(), "number out of range at line 1 column 64");
   node = parse_json_node("[1, -9223372036854775808, 18446744073709551615, 1.5, 1e-400]");
   ASSERT_TRUE(node.ok()) << node.error().message();
-  EXPECT_EQ(node->items[0].kind, JsonNode::Kind::kInteger);
-  EXPECT_EQ(node->items[1].integer, INT64_MIN);
-  EXPECT_EQ(node->items[2].kind, JsonNode::Kind::kUnsigned);
-  EXPECT_EQ(node->items[3].kind, JsonNode::Kind::kFloat);
-  EXPECT_EQ(node->items[4].as_double(), 0.0);
+  EXPECT_EQ(node->items()[0].kind(), JsonNode::Kind::kInteger);
+  EXPECT_EQ(node->items()[1].integer(), INT64_MIN);
+  EXPECT_EQ(node->items()[2].kind(), JsonNode::Kind::kUnsigned);
+  EXPECT_EQ(node->items()[3].kind(), JsonNode::Kind::kFloat);
+  EXPECT_EQ(node->items()[4].as_double(), 0.0);
 }
 
 TEST(JsonTest, ReportsErrorsWithLineAndColumn) {
@@ -137,6 +137,32 @@ TEST(JsonTest, ValuesAgreeWithNlohmannsReader) {
     Result<JsonNode> node = parse_json_node(text);
     ASSERT_TRUE(node.ok()) << text;
     EXPECT_EQ(to_json(*node), *doc) << text;
+  }
+}
+
+TEST(JsonTest, NodesCopyMoveAndChangeKind) {
+  // Every kind is held in one place; copies, moves and a value replaced by
+  // one of another kind keep exactly the value and the position.
+  const char* cases[] = {
+      "null", "true", "-7", "18446744073709551615", "2.5", "\"a string longer than fifteen bytes\"",
+      "[]", "{}", "[1,[2,{\"k\":\"v\"}],[]]", "{\"a\":{},\"a\":[null,false]}",
+  };
+  for (const char* text : cases) {
+    Result<JsonNode> read = parse_json_node(text);
+    ASSERT_TRUE(read.ok()) << text;
+    const Json expected = to_json(*read);
+    JsonNode copy(*read);
+    EXPECT_EQ(to_json(copy), expected) << text;
+    EXPECT_EQ(copy.column, read->column) << text;
+    JsonNode moved(std::move(copy));
+    EXPECT_EQ(to_json(moved), expected) << text;
+    for (const char* other : cases) {
+      JsonNode target = parse_json_node(other).value();
+      target = moved;
+      EXPECT_EQ(to_json(target), expected) << other << " = " << text;
+      target = parse_json_node(other).value();
+      EXPECT_EQ(to_json(target), to_json(parse_json_node(other).value())) << text << " = " << other;
+    }
   }
 }
 
