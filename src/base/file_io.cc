@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -54,6 +55,15 @@ bool is_valid_utf8(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
+    // Footprints are nearly all ASCII: pass eight such bytes a step.
+    if (end - p >= 8) {
+      uint64_t eight;
+      std::memcpy(&eight, p, sizeof eight);
+      if ((eight & 0x8080808080808080u) == 0) {
+        p += 8;
+        continue;
+      }
+    }
     unsigned char c = *p;
     if (c < 0x80) { ++p; continue; }
     size_t len;

@@ -22,6 +22,9 @@ TEST(FileIoTest, ValidatesUtf8) {
       {"\xf0\x9f\x98\x80", true}, {"\xff", false},           {"\xc3", false},
       {"\xc0\xaf", false},       {"\xed\xa0\x80", false},   {"\xf4\x90\x80\x80", false},
       {"\xe2\x86", false},
+      // Past runs of eight ASCII bytes, passed a word at a time.
+      {"(pad 1 smd rect)", true}, {"(pad 1 smd\xff rect)", false}, {"1234567\xc3\xa9 then more", true},
+      {"12345678\xc3", false},     {"12345678abcdefgh\xf0\x9f\x98\x80", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
 }

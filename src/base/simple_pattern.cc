@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -223,6 +225,15 @@ std::pair<int, int> capture_range(const Node& node) {
 
 // Joins each run of two or more nodes that match one given character once
 // into a kLiteral node, in `nodes` and every group below.
+// Byte i of the result is bit i of `bits`, as a bool 0 or 1 in memory
+// order: each byte keeps its own bit of eight copies, and adding 0x7F
+// carries a kept bit to the byte's top.
+uint64_t spread_bits(uint8_t bits) {
+  static_assert(std::endian::native == std::endian::little);
+  const uint64_t kept = (bits * uint64_t{0x0101010101010101}) & uint64_t{0x8040201008040201};
+  return ((kept + uint64_t{0x7F7F7F7F7F7F7F7F}) >> 7) & uint64_t{0x0101010101010101};
+}
+
 void join_literals(std::vector<Node>& nodes) {
   auto single = [](const Node& n) {
     return n.kind == Node::Kind::kChars && !n.optional && !n.repeated && n.chars.count() == 1;
@@ -234,11 +245,9 @@ void join_literals(std::vector<Node>& nodes) {
     if (end - i >= 2) {
       Node literal;
       literal.kind = Node::Kind::kLiteral;
-      for (size_t k = i; k < end; ++k) {
-        for (int c = 0; c < 256; ++c) {
-          if (nodes[k].chars.test(c)) literal.literal += static_cast<char>(c);
-        }
-      }
+      // Compiling runs at the start of every short process: find the one
+      // member directly rather than testing all 256.
+      for (size_t k = i; k < end; ++k) literal.literal += static_cast<char>(nodes[k].chars._Find_first());
       joined.push_back(std::move(literal));
       i = end;
       continue;
@@ -263,8 +272,17 @@ std::unique_ptr<SimplePattern> SimplePattern::compile(std::string_view perl) {
 }
 
 uint8_t SimplePattern::table_of(const std::bitset<256>& chars) {
+  // Patterns are compiled at the start of every short process: the set is
+  // spread eight members a step rather than tested one by one.
   Table table;
-  for (int c = 0; c < 256; ++c) table[c] = chars.test(c);
+  const std::bitset<256> kWord(~uint64_t{0});
+  for (int w = 0; w < 4; ++w) {
+    const uint64_t bits = ((chars >> (64 * w)) & kWord).to_ullong();
+    for (int k = 0; k < 8; ++k) {
+      const uint64_t bytes = spread_bits(static_cast<uint8_t>(bits >> (8 * k)));
+      std::memcpy(&table[64 * w + 8 * k], &bytes, sizeof bytes);
+    }
+  }
   auto found = std::find(tables_.begin(), tables_.end(), table);
   if (found == tables_.end()) found = tables_.insert(tables_.end(), table);
   return static_cast<uint8_t>(std::min<size_t>(found - tables_.begin(), UINT8_MAX));
