@@ -164,10 +164,11 @@ test('the ?mpn= deep link loads a listed part once and ignores unknown parts', a
   await reopen(page, server.url, {query: '?mpn=MMBT3904'});
   await waitUntil(async () => (await stateMpn()) === 'MMBT3904', {what: 'deep link'});
   await sleep(1500);
-  assert.ok(loads.length <= 1);
+  const sent = () => JSON.stringify(loads.map(l => [l.at, l.body]));
+  assert.ok(loads.length <= 1, sent());
   await page.evaluate(() => window.ui.library('on'));  // refetching does not load again
   await sleep(500);
-  assert.ok(loads.length <= 1);
+  assert.ok(loads.length <= 1, sent());
 
   const otherLoads = recordRequests(page, 'load-chip');
   await reopen(page, server.url, {query: '?mpn=NOPE'});
