@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <sstream>
 
 #include <CLI/CLI.hpp>
@@ -173,6 +174,37 @@ void answer_help(const CLI::App& app, const std::string& help_topic, ParsedComma
   parsed.err = usage_error("unrecognized subcommand '" + help_topic + "'");
 }
 
+// `render --file F --out O` in either order, the form that scripts run
+// once per footprint, read without the general parser: building it is a
+// fifth of such a run's instructions. Anything else, and any value that
+// could be taken for an option, is left to the parser, which reads this
+// form the same way.
+std::optional<RenderArgs> plain_render(const std::vector<std::string>& args) {
+  if (args.size() != 5 || args[0] != "render") return std::nullopt;
+  RenderArgs render;
+  bool has_file = false, has_out = false;
+  for (size_t i = 1; i < args.size(); i += 2) {
+    const std::string& value = args[i + 1];
+    if (value.empty() || value[0] == '-') return std::nullopt;
+    if (args[i] == "--file" && !has_file) {
+      render.file = value;
+      has_file = true;
+    } else if (args[i] == "--out" && !has_out) {
+      render.out = value;
+      has_out = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return render;
+}
+
+const Command* command_named(std::string_view name) {
+  for (const Command& command : commands())
+    if (name == command.name) return &command;
+  return nullptr;
+}
+
 }  // namespace
 
 const std::vector<Command>& commands() {
@@ -209,6 +241,11 @@ const std::vector<Command>& commands() {
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
   ParsedCommandLine parsed;
+  if (std::optional<RenderArgs> render = plain_render(args)) {
+    parsed.line.render = std::move(*render);
+    parsed.command = command_named("render");
+    return parsed;
+  }
   std::string help_topic;  // the command named after `help`, when any
   std::unique_ptr<CLI::App> app = make_parser(parsed.line, help_topic, named_commands(args));
   if (args.empty()) {
@@ -236,8 +273,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
     answer_help(*app, help_topic, parsed);
     return parsed;
   }
-  for (const Command& command : commands())
-    if (chosen->get_name() == command.name) parsed.command = &command;
+  parsed.command = command_named(chosen->get_name());
   return parsed;
 }
 

@@ -62,6 +62,40 @@ TEST(CommandLineTest, ParsesEachCommand) {
   EXPECT_EQ(p.line.serve.port, 65535);
 }
 
+TEST(CommandLineTest, PlainRenderReadsAsTheGeneralParserDoes) {
+  // `render --file F --out O` is read without the general parser; the same
+  // values written `--file=F` always go through it, and both must agree.
+  const struct {
+    std::string file, out;
+  } cases[] = {
+      {"x.kicad_mod", "x.svg"},
+      {"a b/c d.kicad_mod", "out dir/t.svg"},
+      {"k=v.kicad_mod", "o=1.svg"},
+      {"\u00fc.kicad_mod", "\u00fc.svg"},
+      {"-x.kicad_mod", "x.svg"},  // values like options are the parser's
+      {"x.kicad_mod", "-"},
+      {"--help", "x.svg"},
+  };
+  for (const auto& c : cases) {
+    const ParsedCommandLine general = parse({"render", "--file=" + c.file, "--out=" + c.out});
+    for (const auto& args : {std::vector<std::string>{"render", "--file", c.file, "--out", c.out},
+                             std::vector<std::string>{"render", "--out", c.out, "--file", c.file}}) {
+      const ParsedCommandLine p = parse(args);
+      const std::string tag = c.file + " | " + c.out + " | " + args[1];
+      EXPECT_EQ(p.command, general.command) << tag;
+      EXPECT_EQ(p.line.render.file, general.line.render.file) << tag;
+      EXPECT_EQ(p.line.render.out, general.line.render.out) << tag;
+      EXPECT_EQ(p.status, general.status) << tag;
+      EXPECT_EQ(p.out, general.out) << tag;
+      EXPECT_EQ(p.err, general.err) << tag;
+    }
+  }
+  // Repeated or extra words are the parser's to refuse.
+  EXPECT_EQ(parse({"render", "--file", "a", "--file", "b"}).err,
+            "--file: At Most 1 required but received 2\nRun with --help for more information.\n");
+  EXPECT_EQ(parse({"render", "--out", "a", "--out", "b"}).status, 2);
+}
+
 TEST(CommandLineTest, HelpAndVersionGoToStandardOutput) {
   struct Case {
     std::vector<std::string> args;
