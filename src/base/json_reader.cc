@@ -9,6 +9,8 @@
 // run the same code, so every message and position comes from the first.
 #include "base/json.h"
 
+#include <sys/mman.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -78,6 +80,24 @@ class Sizes {
   size_t next_ = 0;
 };
 
+// A large array is written once from start to end, and the first write to
+// each page costs a fault (about 10 µs each on a virtual machine, 2.5 s per
+// GB). Marked for huge pages, its storage is mapped 2 MiB at a time.
+template <typename T>
+void prefer_huge_pages(const std::vector<T>& items) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(items.data());
+  const uintptr_t bytes = items.capacity() * sizeof(T);
+  if (bytes < 4 * kHuge) return;
+  const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t last = (start + bytes) & ~(kHuge - 1);
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // only advice: failure changes nothing
+#else
+  (void)items;
+#endif
+}
+
 // The second pass for parse_json: a generic value, a repeated key keeping
 // its last value.
 class JsonBuilder {
@@ -97,7 +117,9 @@ class JsonBuilder {
   void empty_object(Slot s) { *s = Json::object(); }
   Slot begin_array(Slot s) {
     *s = Json::array();
-    s->get_ref<Json::array_t&>().reserve(sizes_.next());
+    Json::array_t& items = s->get_ref<Json::array_t&>();
+    items.reserve(sizes_.next());
+    prefer_huge_pages(items);
     return s;
   }
   Slot begin_object(Slot s) {
@@ -143,7 +165,9 @@ class NodeBuilder {
   void empty_array(Slot s) { s->set_array(); }
   void empty_object(Slot s) { s->set_object(); }
   Slot begin_array(Slot s) {
-    s->set_array().reserve(sizes_.next());
+    std::vector<JsonNode>& items = s->set_array();
+    items.reserve(sizes_.next());
+    prefer_huge_pages(items);
     return s;
   }
   Slot begin_object(Slot s) {
