@@ -53,6 +53,11 @@ for (const [width, height] of [[800, 600], [1280, 800], [1920, 1080]]) {
       assert.ok(scroll <= client, `#${id} cuts ${value}: ${scroll} > ${client}`);
     }
     await page.evaluate(() => window.ui.undo());
+    // So do the names of the rows beside them.
+    for (const id of ['termRef', 'termVal']) {
+      const [scroll, client, name] = await page.locator(`#${id}`).evaluate(t => [t.scrollWidth, t.clientWidth, t.textContent]);
+      assert.ok(client > 0 && scroll <= client, `#${id} cuts ${name}: ${scroll} > ${client}`);
+    }
     const sum = Object.values(parts).slice(1, 4).reduce((s, p) => s + p.width, 0);
     assert.ok(Math.abs(sum - width) < 1, 'rail, canvas and panel fill the width');
     assert.equal(parts.footer.y + parts.footer.height, height);
