@@ -186,7 +186,8 @@ thread_local std::string_view known_ascii;
 }  // namespace
 
 KnownAsciiText::KnownAsciiText(std::string_view text) : previous_(known_ascii) {
-  if (is_ascii(text)) known_ascii = text;
+  // A part of a text already marked needs no second pass.
+  if (covers(text) || is_ascii(text)) known_ascii = text;
 }
 
 KnownAsciiText::~KnownAsciiText() { known_ascii = previous_; }

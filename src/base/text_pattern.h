@@ -124,7 +124,8 @@ class TextPattern {
 // lives; objects nest.
 class KnownAsciiText {
  public:
-  // Checks `text` once; a text with other bytes is not marked.
+  // Checks `text` once, or not at all when it lies inside a marked text; a
+  // text with other bytes is not marked.
   explicit KnownAsciiText(std::string_view text);
   ~KnownAsciiText();
   KnownAsciiText(const KnownAsciiText&) = delete;

@@ -161,6 +161,12 @@ void append_fixed(std::string& out, double value, int decimals) {
   out.append(buffer, result.ptr);
 }
 
+char* write_mm(char* to, double value) {
+  if (!std::isfinite(value)) value = 0.0;
+  if (std::fabs(value) < kFastLimit) return write_fixed_fast<3>(to, value, 3);
+  return std::to_chars(to, to + kMaxMmChars, value, std::chars_format::fixed, 3).ptr;
+}
+
 std::string format_fixed(double value, int decimals) {
   std::string out;
   append_fixed(out, value, decimals);

@@ -6,6 +6,7 @@
 // its binary value lies above the tie, and negative zero prints "-0.000".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,14 @@ std::string format_fixed(double value, int decimals);
 inline void append_mm(std::string& out, double value) {
   append_fixed(out, value, 3);
 }
+
+// The most bytes write_mm writes: the 309 integral digits of the largest
+// double, a sign, a point and three places, with room to spare.
+inline constexpr size_t kMaxMmChars = 352;
+
+// Writes `value` as append_mm appends it at `to`, which has room for
+// kMaxMmChars bytes; returns the end.
+char* write_mm(char* to, double value);
 
 // Appends the attribute ` name="value"` with the value in three places.
 void append_mm_attr(std::string& out, std::string_view name, double value);

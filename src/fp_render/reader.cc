@@ -291,28 +291,30 @@ void read_zone(std::string_view zone, FootprintGeometry& g) {
 // so is every power of ten up to 10^22, so one division rounds to the same
 // double that from_chars finds. nullopt for any other text.
 std::optional<double> read_short_decimal(std::string_view text) {
-  constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  constexpr int kMaxDigits = 15;
-  const bool negative = text.starts_with('-');
-  size_t i = negative ? 1 : 0;
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr size_t kMaxDigits = 15;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const bool negative = at != end && *at == '-';
+  at += negative ? 1 : 0;
+  // More digits than kMaxDigits wrap around, but are then refused.
   uint64_t digits = 0;
-  int count = 0;
-  int places = -1;  // digits after the point; -1 before it
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      if (++count > kMaxDigits) return std::nullopt;
-      digits = digits * 10 + uint64_t(c - '0');
-      if (places >= 0) ++places;
-    } else if (c == '.' && places < 0 && count > 0) {
-      places = 0;
-    } else {
-      return std::nullopt;
-    }
+  auto read_digits = [&] {
+    const char* const first = at;
+    for (; at != end && static_cast<unsigned>(*at - '0') < 10; ++at) digits = digits * 10 + uint64_t(*at - '0');
+    return static_cast<size_t>(at - first);
+  };
+  const size_t whole = read_digits();
+  size_t places = 0;
+  if (at != end) {
+    if (*at != '.' || whole == 0) return std::nullopt;
+    ++at;
+    places = read_digits();
+    if (at != end || places == 0) return std::nullopt;
   }
-  if (count == 0 || places == 0) return std::nullopt;
-  const double value = double(digits) / kPowersOfTen[places < 0 ? 0 : places];
+  if (whole == 0 || whole + places > kMaxDigits) return std::nullopt;
+  const double value = double(digits) / kPowersOfTen[places];
   return negative ? -value : value;
 }
 

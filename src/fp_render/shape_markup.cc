@@ -13,19 +13,15 @@ using Kind = GeoShape::Kind;
 void paint_attrs(std::string& out, const GeoShape& shape, const ShapePaint& paint,
                  double min_width) {
   bool area = shape.filled && shape.kind != Kind::kLine && shape.kind != Kind::kArc;
-  out += " fill=\"";
-  out += area ? paint.colour : "none";
-  out += '"';
+  MarkupRun run(out);
+  run << " fill=\"" << (area ? paint.colour : "none") << '"';
   double width = std::max(shape.width, area ? 0.0 : min_width);
   if (width > 0) {
-    out += " stroke=\"";
-    out += paint.colour;
-    out += '"';
-    append_mm_attr(out, "stroke-width", width);
-    if (!area) out += R"( stroke-linecap="round" stroke-linejoin="round")";
+    run << " stroke=\"" << paint.colour << '"';
+    run.mm_attr("stroke-width", width);
+    if (!area) run << R"( stroke-linecap="round" stroke-linejoin="round")";
   }
-  out += paint.extra;
-  out += "/>";
+  run << paint.extra << "/>";
 }
 
 }  // namespace
@@ -83,35 +79,32 @@ void append_shape(std::string& out, const GeoShape& shape, const ShapePaint& pai
 void append_basic_pad_shape(std::string& out, const GeoPad& pad, std::string_view paint) {
   double hw = pad.width * 0.5;
   double hh = pad.height * 0.5;
+  MarkupRun run(out);
   if (pad.shape == "circle") {
-    out += "<circle";
-    append_mm_attr(out, "cx", pad.x);
-    append_mm_attr(out, "cy", pad.y);
-    append_mm_attr(out, "r", std::min(hw, hh));
+    run << "<circle";
+    run.mm_attr("cx", pad.x).mm_attr("cy", pad.y).mm_attr("r", std::min(hw, hh));
   } else {
-    out += "<rect";
-    append_mm_attr(out, "x", pad.x - hw);
-    append_mm_attr(out, "y", pad.y - hh);
-    append_mm_attr(out, "width", pad.width);
-    append_mm_attr(out, "height", pad.height);
-    if (pad.shape == "oval") append_mm_attr(out, "rx", std::min(hw, hh));
-    if (pad.shape == "roundrect") append_mm_attr(out, "rx", std::min(hw, hh) * pad.rratio * 2);
+    run << "<rect";
+    run.mm_attr("x", pad.x - hw).mm_attr("y", pad.y - hh);
+    run.mm_attr("width", pad.width).mm_attr("height", pad.height);
+    if (pad.shape == "oval") run.mm_attr("rx", std::min(hw, hh));
+    if (pad.shape == "roundrect") run.mm_attr("rx", std::min(hw, hh) * pad.rratio * 2);
   }
-  out += ' ';
-  out += paint;
-  out += "/>";
+  run << ' ' << paint << "/>";
+}
+
+bool append_pad_turn(MarkupRun& run, const GeoPad& pad) {
+  if (!(std::fabs(pad.rotation) > 0.01)) return false;
+  run << R"( transform="rotate()";
+  run.mm(-pad.rotation) << ' ';
+  run.mm(pad.x) << ' ';
+  run.mm(pad.y) << ")\"";
+  return true;
 }
 
 bool append_pad_turn(std::string& out, const GeoPad& pad) {
-  if (!(std::fabs(pad.rotation) > 0.01)) return false;
-  out += R"( transform="rotate()";
-  append_mm(out, -pad.rotation);
-  out += ' ';
-  append_mm(out, pad.x);
-  out += ' ';
-  append_mm(out, pad.y);
-  out += ")\"";
-  return true;
+  MarkupRun run(out);
+  return append_pad_turn(run, pad);
 }
 
 void append_pad_outline(std::string& out, const GeoPad& pad, const ShapePaint& paint) {

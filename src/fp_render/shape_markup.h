@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "fp_render/markup_run.h"
 #include "fp_render/reader.h"
 
 // How one layer paints its shapes: the colour of fills and strokes, and
@@ -35,6 +36,7 @@ void append_basic_pad_shape(std::string& out, const GeoPad& pad, std::string_vie
 // centre, when the pad is turned by more than 0.01 degrees; returns whether
 // it did.
 bool append_pad_turn(std::string& out, const GeoPad& pad);
+bool append_pad_turn(MarkupRun& run, const GeoPad& pad);
 
 // Appends the basic shape of `pad` (circle, oval, rounded or plain
 // rectangle, by its shape word) filled in the colour, turned like the

@@ -6,6 +6,7 @@
 
 #include "base/markup_escape.h"
 #include "fp_render/exposed_pad.h"
+#include "fp_render/markup_run.h"
 #include "fp_render/number_format.h"
 #include "fp_render/pad_markup.h"
 #include "fp_render/shape_markup.h"
@@ -47,16 +48,13 @@ bool drawn_as_copper(const GeoPad& pad) {
 
 bool has_label(const GeoPad& pad) { return !pad.number.empty() && has_front_copper(pad); }
 
-void append_path_data(std::string& out, const std::vector<GeoPoint>& points,
-                      bool closed) {
+void append_path_data(MarkupRun& run, const std::vector<GeoPoint>& points, bool closed) {
   for (size_t i = 0; i < points.size(); ++i) {
-    out += i == 0 ? 'M' : 'L';
-    append_mm(out, points[i].x);
-    out += ',';
-    append_mm(out, points[i].y);
-    out += ' ';
+    run << (i == 0 ? 'M' : 'L');
+    run.mm(points[i].x) << ',';
+    run.mm(points[i].y) << ' ';
   }
-  if (closed) out += 'Z';
+  if (closed) run << 'Z';
 }
 
 // The extent of everything drawn, rotation of pads ignored.
@@ -154,49 +152,36 @@ void open_group(std::string& out, std::string_view layer) {
 }
 
 void line(std::string& out, const GeoSegment& s, std::string_view stroke) {
-  out += "<line";
-  append_mm_attr(out, "x1", s.x1);
-  append_mm_attr(out, "y1", s.y1);
-  append_mm_attr(out, "x2", s.x2);
-  append_mm_attr(out, "y2", s.y2);
-  out += ' ';
-  out += stroke;
-  out += "/>";
+  MarkupRun run(out);
+  run << "<line";
+  run.mm_attr("x1", s.x1).mm_attr("y1", s.y1).mm_attr("x2", s.x2).mm_attr("y2", s.y2);
+  run << ' ' << stroke << "/>";
 }
 
 void outline_rect(std::string& out, const GeoSegment& s,
                   std::string_view stroke) {
-  out += "<rect";
-  append_mm_attr(out, "x", std::min(s.x1, s.x2));
-  append_mm_attr(out, "y", std::min(s.y1, s.y2));
-  append_mm_attr(out, "width", std::fabs(s.x2 - s.x1));
-  append_mm_attr(out, "height", std::fabs(s.y2 - s.y1));
-  out += R"( fill="none" )";
-  out += stroke;
-  out += "/>";
+  MarkupRun run(out);
+  run << "<rect";
+  run.mm_attr("x", std::min(s.x1, s.x2)).mm_attr("y", std::min(s.y1, s.y2));
+  run.mm_attr("width", std::fabs(s.x2 - s.x1)).mm_attr("height", std::fabs(s.y2 - s.y1));
+  run << R"( fill="none" )" << stroke << "/>";
 }
 
 // `paint` is everything after the d attribute: fill and stroke.
 void path(std::string& out, const GeoPolyline& line, bool closed,
           std::string_view paint) {
-  out += R"(<path d=")";
-  append_path_data(out, line.points, closed);
-  out += "\" ";
-  out += paint;
-  out += "/>";
+  MarkupRun run(out);
+  run << R"(<path d=")";
+  append_path_data(run, line.points, closed);
+  run << "\" " << paint << "/>";
 }
 
 void circle(std::string& out, const GeoCircle& c, std::string_view fill,
             std::string_view stroke) {
-  out += "<circle";
-  append_mm_attr(out, "cx", c.cx);
-  append_mm_attr(out, "cy", c.cy);
-  append_mm_attr(out, "r", c.r);
-  out += R"( fill=")";
-  out += fill;
-  out += "\" ";
-  out += stroke;
-  out += "/>";
+  MarkupRun run(out);
+  run << "<circle";
+  run.mm_attr("cx", c.cx).mm_attr("cy", c.cy).mm_attr("r", c.r);
+  run << R"( fill=")" << fill << "\" " << stroke << "/>";
 }
 
 void courtyard_group(std::string& out, const FootprintGeometry& g) {
@@ -235,22 +220,15 @@ void pad_shape(std::string& out, const GeoPad& pad) {
 // Numbered pads carry data-pad, which pages count and hover as pads; a pad
 // without a number carries only its shape, size and mount.
 void pad_group(std::string& out, const GeoPad& pad) {
-  out += "<g";
-  append_pad_turn(out, pad);
-  if (!pad.number.empty()) {
-    out += R"( data-pad=")";
-    out += xml_escape(pad.number);
-    out += '"';
+  {
+    MarkupRun run(out);
+    run << "<g";
+    append_pad_turn(run, pad);
+    if (!pad.number.empty()) run << R"( data-pad=")" << xml_escape(pad.number) << '"';
+    run << R"( data-shape=")" << xml_escape(pad.shape) << R"(" data-size=")";
+    run.mm(pad.width) << 'x';
+    run.mm(pad.height) << R"(" data-mount=")" << xml_escape(pad.kind) << "\">";
   }
-  out += R"( data-shape=")";
-  out += xml_escape(pad.shape);
-  out += R"(" data-size=")";
-  append_mm(out, pad.width);
-  out += 'x';
-  append_mm(out, pad.height);
-  out += R"(" data-mount=")";
-  out += xml_escape(pad.kind);
-  out += "\">";
   pad_shape(out, pad);
   out += "</g>";
 }
@@ -277,16 +255,15 @@ const GeoPad* heatsink_choice(const FootprintGeometry& g) {
 void heatsink_group(std::string& out, const GeoPad* pad) {
   open_group(out, "heatsink");
   if (pad != nullptr) {
+    MarkupRun run(out);
     for (const GeoPoint& via :
          thermal_via_centres(pad->x, pad->y, pad->width, pad->height)) {
-      out += "<circle";
-      append_mm_attr(out, "cx", via.x);
-      append_mm_attr(out, "cy", via.y);
-      out += R"( r="0.30" fill="#8a5a2b" stroke="#e8a13a" stroke-width="0.05"/>)";
-      out += "<circle";
-      append_mm_attr(out, "cx", via.x);
-      append_mm_attr(out, "cy", via.y);
-      out += R"( r="0.15" fill="#0d1117"/>)";
+      run << "<circle";
+      run.mm_attr("cx", via.x).mm_attr("cy", via.y);
+      run << R"( r="0.30" fill="#8a5a2b" stroke="#e8a13a" stroke-width="0.05"/>)";
+      run << "<circle";
+      run.mm_attr("cx", via.x).mm_attr("cy", via.y);
+      run << R"( r="0.15" fill="#0d1117"/>)";
     }
   }
   out += "</g>";
@@ -319,11 +296,10 @@ void drill_group(std::string& out, const FootprintGeometry& g) {
     }
     double d = pad.drill > 0 ? pad.drill
                              : std::min(pad.width * 0.5, pad.height * 0.5);
-    out += "<circle";
-    append_mm_attr(out, "cx", pad.x);
-    append_mm_attr(out, "cy", pad.y);
-    append_mm_attr(out, "r", d * 0.5);
-    out += R"( fill="#0d1117" stroke="#666" stroke-width="0.05"/>)";
+    MarkupRun run(out);
+    run << "<circle";
+    run.mm_attr("cx", pad.x).mm_attr("cy", pad.y).mm_attr("r", d * 0.5);
+    run << R"( fill="#0d1117" stroke="#666" stroke-width="0.05"/>)";
   }
   out += "</g>";
 }
@@ -394,14 +370,13 @@ void padnum_group(std::string& out, const FootprintGeometry& g) {
     if (!has_label(pad)) continue;
     double font_size = std::min(pad.width, pad.height) * 0.42;
     if (!(font_size > 0.12)) continue;
-    out += "<text";
-    append_mm_attr(out, "x", pad.x);
-    append_mm_attr(out, "y", pad.y);
-    out += R"( text-anchor="middle" dominant-baseline="central")";
-    append_mm_attr(out, "font-size", font_size);
-    out += R"( fill="#fff" font-family="sans-serif" style="pointer-events:none">)";
-    out += xml_escape(pad.number);
-    out += "</text>";
+    MarkupRun run(out);
+    run << "<text";
+    run.mm_attr("x", pad.x).mm_attr("y", pad.y);
+    run << R"( text-anchor="middle" dominant-baseline="central")";
+    run.mm_attr("font-size", font_size);
+    run << R"( fill="#fff" font-family="sans-serif" style="pointer-events:none">)";
+    run << xml_escape(pad.number) << "</text>";
   }
   out += "</g>";
 }
@@ -443,7 +418,10 @@ bool is_heatsink_pad(const GeoPad& pad) {
 
 std::string path_data(const std::vector<GeoPoint>& points, bool closed) {
   std::string out;
-  append_path_data(out, points, closed);
+  {
+    MarkupRun run(out);
+    append_path_data(run, points, closed);
+  }
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "fp_render/exposed_pad.h"
+#include "fp_render/markup_run.h"
 #include "fp_render/number_format.h"
 #include "fp_render/reader.h"
 #include "fp_render/svg_renderer.h"
@@ -42,23 +43,21 @@ void append_graphic_outline(std::string& out, const PasteAperture& a) {
 
 void append_outline(std::string& out, const PasteAperture& a) {
   if (!a.outline.empty()) return append_graphic_outline(out, a);
-  out += "<rect x=\"";
-  append_mm(out, a.x - a.width / 2);
-  out += "\" y=\"";
-  append_mm(out, a.y - a.height / 2);
-  out += "\" width=\"";
-  append_mm(out, a.width);
-  out += "\" height=\"";
-  append_mm(out, a.height);
+  {
+    MarkupRun run(out);
+    run << "<rect x=\"";
+    run.mm(a.x - a.width / 2) << "\" y=\"";
+    run.mm(a.y - a.height / 2) << "\" width=\"";
+    run.mm(a.width) << "\" height=\"";
+    run.mm(a.height) << "\" rx=\"0.05\" transform=\"rotate(";
+  }
   // 0 - r rather than -r: an unrotated aperture then prints 0.00, not -0.00.
-  out += "\" rx=\"0.05\" transform=\"rotate(";
   append_fixed(out, 0 - a.rotation, 2);
-  out += ' ';
-  append_mm(out, a.x);
-  out += ' ';
-  append_mm(out, a.y);
-  out += ")\" fill=\"none\" stroke=\"#8aa0b8\" stroke-width=\"0.03\" "
-         "stroke-dasharray=\"0.12 0.08\" opacity=\"0.7\"/>";
+  MarkupRun run(out);
+  run << ' ';
+  run.mm(a.x) << ' ';
+  run.mm(a.y) << ")\" fill=\"none\" stroke=\"#8aa0b8\" stroke-width=\"0.03\" "
+                 "stroke-dasharray=\"0.12 0.08\" opacity=\"0.7\"/>";
 }
 
 // Everything of a dot after its centre, the radius written once.
@@ -72,11 +71,10 @@ const std::string& dot_ending() {
 }
 
 void append_dot(std::string& out, double x, double y) {
-  out += "<circle cx=\"";
-  append_mm(out, x);
-  out += "\" cy=\"";
-  append_mm(out, y);
-  out += dot_ending();
+  MarkupRun run(out);
+  run << "<circle cx=\"";
+  run.mm(x) << "\" cy=\"";
+  run.mm(y) << dot_ending();
 }
 
 // Point tests against graphic outlines and the footprint's own vias cost

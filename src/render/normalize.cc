@@ -157,15 +157,16 @@ bool text_is_unquoted(std::string_view text, size_t at) {
 bool width_ends_element(std::string_view text, size_t at) {
   if (!continues_with(text, at, "(width ")) return false;
   const size_t number = at + std::string_view("(width ").size();
-  const size_t end = text.find_first_not_of("0123456789.", number);
-  return end != std::string_view::npos && end > number && text.substr(end, 2) == "))";
+  size_t end = number;
+  while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) ++end;
+  return end < text.size() && end > number && text.substr(end, 2) == "))";
 }
 
 // An element keyword at `at` followed by whitespace other than one blank
 // before the next token.
 bool keyword_is_loose(std::string_view text, size_t at) {
-  constexpr std::string_view kKeywords[] = {"pad",    "fp_line",   "fp_rect", "fp_poly",
-                                            "fp_arc", "fp_circle", "fp_text", "zone"};
+  static constexpr std::string_view kKeywords[] = {"pad",    "fp_line",   "fp_rect", "fp_poly",
+                                                   "fp_arc", "fp_circle", "fp_text", "zone"};
   // The keywords are lower-case letters and underscores, so only the whole
   // run of those after the parenthesis can be one that whitespace follows;
   // a single blank and then a token, as nearly every element has, ends the

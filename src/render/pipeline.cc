@@ -1,15 +1,20 @@
 #include "render/pipeline.h"
 
+#include "base/text_pattern.h"
 #include "fp_render/reader.h"
 #include "fp_render/svg_renderer.h"
 #include "paste/paste_overlay.h"
 
 std::string render_thumbnail_svg(std::string_view footprint_text) {
+  const KnownAsciiText known_ascii(footprint_text);
   std::string storage;
   return render_svg(parse_footprint(normalized_text(footprint_text, storage)));
 }
 
 std::string render_full_svg(std::string_view footprint_text) {
+  // One pass finds whether the text is ASCII, for the rewrites and the
+  // reader alike.
+  const KnownAsciiText known_ascii(footprint_text);
   std::string storage;
   const FootprintGeometry geometry = parse_footprint(normalized_text(footprint_text, storage));
   const PastePlan plan = plan_paste(geometry);
