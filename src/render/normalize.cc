@@ -28,16 +28,14 @@ constinit const TextPattern element_keyword_pattern(
 
 double to_number(std::string_view s) { return read_number(s).value_or(0.0); }
 
-std::string fixed4(double v) { return format_fixed(v, 4); }
-
 std::string_view view(const re2::StringPiece& p) { return {p.data(), p.size()}; }
 
 // Each rewrite returns the rewritten text, or nullopt when it changes
 // nothing: a text is then not copied only to be handed on.
 
 // Every non-overlapping match of `pattern` in `text`, from left to right,
-// replaced with what `make` returns for its capture groups (group 0 is the
-// whole match).
+// replaced with what `make(out, groups)` appends for its capture groups
+// (group 0 is the whole match).
 template <typename Make>
 std::optional<std::string> replace_each(std::string_view text, const TextPattern& pattern, TextPattern::Form form,
                                         Make make) {
@@ -52,7 +50,7 @@ std::optional<std::string> replace_each(std::string_view text, const TextPattern
   do {
     size_t start = groups[0].data() - text.data();
     out.append(text.substr(pos, start - pos));
-    out += make(groups);
+    make(out, groups);
     pos = start + groups[0].size();
   } while (scan.next(groups.data(), kGroups));
   out.append(text.substr(pos));
@@ -81,19 +79,22 @@ std::optional<std::string> replace_all(std::string_view text, std::string_view f
   return out;
 }
 
-std::string quote_model_path(const std::vector<re2::StringPiece>& g) {
+void quote_model_path(std::string& out, const std::vector<re2::StringPiece>& g) {
   std::string_view path = view(g[1]);
-  if (path.starts_with('"')) return "(model " + std::string(path);
-  return "(model \"" + std::string(path) + "\"";
+  if (path.starts_with('"')) {
+    out.append("(model ").append(path);
+  } else {
+    out.append("(model \"").append(path).append("\"");
+  }
 }
 
-std::string quote_text(const std::vector<re2::StringPiece>& g) {
-  return "(fp_text " + std::string(view(g[1])) + " \"" + std::string(view(g[2])) + "\" ";
+void quote_text(std::string& out, const std::vector<re2::StringPiece>& g) {
+  out.append("(fp_text ").append(view(g[1])).append(" \"").append(view(g[2])).append("\" ");
 }
 
 // Old arcs give the centre C, the first point P and the signed sweep; the
 // three-point form needs P, a point halfway along and the end point.
-std::string three_point_arc(const std::vector<re2::StringPiece>& g) {
+void three_point_arc(std::string& out, const std::vector<re2::StringPiece>& g) {
   double cx = to_number(view(g[1])), cy = to_number(view(g[2]));
   double px = to_number(view(g[3])), py = to_number(view(g[4]));
   double sweep = to_number(view(g[5])) * std::numbers::pi / 180.0;
@@ -105,21 +106,33 @@ std::string three_point_arc(const std::vector<re2::StringPiece>& g) {
   // Coordinates too large to survive the arithmetic leave the arc as written
   // rather than writing "inf" or "nan" into the text.
   for (double v : {px, py, mx, my, ex, ey}) {
-    if (!std::isfinite(v)) return std::string(view(g[0]));
+    if (!std::isfinite(v)) {
+      out.append(view(g[0]));
+      return;
+    }
   }
-  return "(fp_arc (start " + fixed4(px) + " " + fixed4(py) + ") (mid " + fixed4(mx) + " " +
-         fixed4(my) + ") (end " + fixed4(ex) + " " + fixed4(ey) + ") (stroke (width " +
-         std::string(view(g[7])) + ") (type solid)) (layer " + std::string(view(g[6])) + "))";
+  // Written straight into the output: a large old file has many such arcs.
+  auto point = [&out](std::string_view head, double x, double y) {
+    out.append(head);
+    append_fixed(out, x, 4);
+    out += ' ';
+    append_fixed(out, y, 4);
+    out += ')';
+  };
+  point("(fp_arc (start ", px, py);
+  point(" (mid ", mx, my);
+  point(" (end ", ex, ey);
+  out.append(" (stroke (width ").append(view(g[7])).append(") (type solid)) (layer ").append(view(g[6])).append("))");
 }
 
-std::string stroke_block(const std::vector<re2::StringPiece>& g) {
-  return "(stroke (width " + std::string(view(g[1])) + ") (type solid)))";
+void stroke_block(std::string& out, const std::vector<re2::StringPiece>& g) {
+  out.append("(stroke (width ").append(view(g[1])).append(") (type solid)))");
 }
 
 // KiCad 9 breaks the line after the keyword; the reader finds elements by
 // their keyword and one space.
-std::string one_space_after_keyword(const std::vector<re2::StringPiece>& g) {
-  return "(" + std::string(view(g[1])) + " ";
+void one_space_after_keyword(std::string& out, const std::vector<re2::StringPiece>& g) {
+  out.append("(").append(view(g[1])).append(" ");
 }
 
 // Cheap tests, for ASCII text, of whether a rewrite can change anything:
@@ -196,36 +209,53 @@ bool any_opening(std::string_view text, Test test) {
   return found;
 }
 
-// Whether some rewrite could change ASCII `text`, judged in one pass over
-// its opening parentheses. The text of a current KiCad file, or of one that
-// `create` wrote, gives false, and is then drawn as it is.
-bool needs_rewrite(std::string_view text) {
-  bool needed = false;
+// What the cheap tests found in a text: whether any rewrite could change
+// it, and which of the three that have a test could.
+struct RewriteNeeds {
+  bool any = true;
+  bool unquoted_text = true;
+  bool width_ending = true;
+  bool loose_keyword = true;
+};
+
+// The needs of ASCII `text`, judged in one pass over its opening
+// parentheses. The text of a current KiCad file, or of one that `create`
+// wrote, needs none, and is then drawn as it is.
+RewriteNeeds rewrite_needs(std::string_view text) {
+  RewriteNeeds needs{false, false, false, false};
   for_each_paren(text, [&](size_t at, char c) {
     if (c != '(' || at + 1 == text.size()) return true;
     // Each test starts with its own letter after the parenthesis.
     switch (text[at + 1]) {
       case 'm':
-        needed = continues_with(text, at, "(module ") ||
-                 (continues_with(text, at, "(model") && !model_path_is_current(text, at));
+        needs.any |= continues_with(text, at, "(module ") ||
+                     (continues_with(text, at, "(model") && !model_path_is_current(text, at));
         break;
       case 'a':
         // Only an old arc has an angle; the arc pattern needs one.
-        needed = continues_with(text, at, "(at (xyz") || continues_with(text, at, "(angle");
+        needs.any |= continues_with(text, at, "(at (xyz") || continues_with(text, at, "(angle");
         break;
-      case 'w': needed = width_ends_element(text, at); break;
-      case 'f': needed = text_is_unquoted(text, at) || keyword_is_loose(text, at); break;
+      case 'w': needs.width_ending |= width_ends_element(text, at); break;
+      case 'f':
+        needs.unquoted_text |= text_is_unquoted(text, at);
+        needs.loose_keyword |= keyword_is_loose(text, at);
+        break;
       case 'p':
-      case 'z': needed = keyword_is_loose(text, at); break;
+      case 'z': needs.loose_keyword |= keyword_is_loose(text, at); break;
       default: break;
     }
-    return !needed;
+    needs.any |= needs.unquoted_text || needs.width_ending || needs.loose_keyword;
+    return true;
   });
-  return needed;
+  return needs;
 }
 
-// normalize_kicad_text of `text`, whose form is known.
-std::string normalize(std::string_view text, TextPattern::Form form) {
+// normalize_kicad_text of `text`, whose form is known. A rewrite whose test
+// found nothing in `text` is skipped without a pass over the rewritten
+// text: no rewrite writes what another one's test looks for (their output
+// quotes its texts, ends no element with a bare width and puts one blank
+// after each keyword).
+std::string normalize(std::string_view text, TextPattern::Form form, RewriteNeeds needs) {
   std::string rewritten;           // the output of the last rewrite that changed something
   std::string_view current = text;  // the text as the rewrites so far left it
   bool changed = false;
@@ -240,12 +270,14 @@ std::string normalize(std::string_view text, TextPattern::Form form) {
   take(replace_each(current, model_pattern, form, quote_model_path));
   take(replace_all(current, "(at (xyz", "(offset (xyz"));
   const bool unicode = form == TextPattern::kUnicode;
-  if (unicode || any_opening(current, text_is_unquoted)) take(replace_each(current, text_pattern, form, quote_text));
+  if (unicode || (needs.unquoted_text && any_opening(current, text_is_unquoted))) {
+    take(replace_each(current, text_pattern, form, quote_text));
+  }
   take(replace_each(current, old_arc_pattern, form, three_point_arc));
-  if (unicode || any_opening(current, width_ends_element)) {
+  if (unicode || (needs.width_ending && any_opening(current, width_ends_element))) {
     take(replace_each(current, width_ending_pattern, form, stroke_block));
   }
-  if (unicode || any_opening(current, keyword_is_loose)) {
+  if (unicode || (needs.loose_keyword && any_opening(current, keyword_is_loose))) {
     take(replace_each(current, element_keyword_pattern, form, one_space_after_keyword));
   }
   return changed ? std::move(rewritten) : std::string(text);
@@ -256,11 +288,15 @@ std::string normalize(std::string_view text, TextPattern::Form form) {
 std::string_view normalized_text(std::string_view text, std::string& storage) {
   // The rewrites add only ASCII, so ASCII text stays ASCII through all of them.
   const TextPattern::Form form = TextPattern::form_for(text);
-  if (form == TextPattern::kAscii && !needs_rewrite(text)) return text;
-  storage = normalize(text, form);
+  RewriteNeeds needs;
+  if (form == TextPattern::kAscii) {
+    needs = rewrite_needs(text);
+    if (!needs.any) return text;
+  }
+  storage = normalize(text, form, needs);
   return storage;
 }
 
 std::string normalize_kicad_text(std::string_view text) {
-  return normalize(text, TextPattern::form_for(text));
+  return normalize(text, TextPattern::form_for(text), RewriteNeeds{});
 }
