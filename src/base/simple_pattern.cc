@@ -234,29 +234,31 @@ uint64_t spread_bits(uint8_t bits) {
   return ((kept + uint64_t{0x7F7F7F7F7F7F7F7F}) >> 7) & uint64_t{0x0101010101010101};
 }
 
+// Joined in place: patterns are compiled at the start of every short
+// process, where each block of memory touched is a page fault.
 void join_literals(std::vector<Node>& nodes) {
   auto single = [](const Node& n) {
     return n.kind == Node::Kind::kChars && !n.optional && !n.repeated && n.chars.count() == 1;
   };
-  std::vector<Node> joined;
+  size_t kept = 0;
   for (size_t i = 0; i < nodes.size();) {
     size_t end = i;
     while (end < nodes.size() && single(nodes[end])) ++end;
     if (end - i >= 2) {
       Node literal;
       literal.kind = Node::Kind::kLiteral;
-      // Compiling runs at the start of every short process: find the one
-      // member directly rather than testing all 256.
+      // Find the one member directly rather than testing all 256.
       for (size_t k = i; k < end; ++k) literal.literal += static_cast<char>(nodes[k].chars._Find_first());
-      joined.push_back(std::move(literal));
+      nodes[kept++] = std::move(literal);
       i = end;
       continue;
     }
     if (nodes[i].kind == Node::Kind::kGroup) join_literals(nodes[i].body);
-    joined.push_back(std::move(nodes[i]));
+    if (kept != i) nodes[kept] = std::move(nodes[i]);
+    ++kept;
     ++i;
   }
-  nodes = std::move(joined);
+  nodes.resize(kept);
 }
 
 }  // namespace
