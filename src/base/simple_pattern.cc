@@ -322,7 +322,12 @@ void SimplePattern::lay_out(const std::vector<Node>& nodes, int depth) {
   }
 }
 
-bool SimplePattern::match_at(std::string_view text, size_t at, re2::StringPiece* groups, int ngroups) const {
+std::string_view SimplePattern::leading_literal() const {
+  return steps_.front().op == Step::Op::kLiteral ? std::string_view(steps_.front().literal) : std::string_view();
+}
+
+bool SimplePattern::match_at(std::string_view text, size_t at, re2::StringPiece* groups, int ngroups,
+                             size_t known) const {
   constexpr int kSlots = 16;
   if (ngroups > kSlots) return false;
   std::array<re2::StringPiece, kSlots> found;
@@ -347,7 +352,8 @@ bool SimplePattern::match_at(std::string_view text, size_t at, re2::StringPiece*
         // A byte loop: the literals are a few bytes, shorter than a call.
         const std::string& literal = step.literal;
         ok = size - pos >= literal.size();
-        for (size_t k = 0; ok && k < literal.size(); ++k) ok = data[pos + k] == literal[k];
+        // Only the first step can be a leading literal the caller has seen.
+        for (size_t k = i == 0 ? known : 0; ok && k < literal.size(); ++k) ok = data[pos + k] == literal[k];
         if (ok) pos += literal.size();
         break;
       }

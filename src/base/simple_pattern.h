@@ -34,7 +34,15 @@ class SimplePattern {
   // as RE2 does (the whole match in groups[0], a null data pointer for a
   // group that took no part or that the pattern does not have). Time linear
   // in the length of the match attempt.
-  bool match_at(std::string_view text, size_t at, re2::StringPiece* groups, int ngroups) const;
+  //
+  // `known` bytes at `at` may be given as already compared: they must be
+  // the first bytes of leading_literal().
+  bool match_at(std::string_view text, size_t at, re2::StringPiece* groups, int ngroups,
+                size_t known = 0) const;
+
+  // The literal every match starts with, as the matcher compares it first;
+  // empty when the pattern starts otherwise.
+  std::string_view leading_literal() const;
 
   struct Node {
     // kLiteral is a run of single characters, each exactly once, that the

@@ -232,7 +232,11 @@ const SimplePattern* TextPattern::simple() const {
   if (simple_known_.load(std::memory_order_acquire)) return simple_.load(std::memory_order_relaxed);
   std::lock_guard lock(compiling);
   if (!simple_known_.load(std::memory_order_relaxed)) {
-    simple_.store(SimplePattern::compile(perl_).release(), std::memory_order_relaxed);
+    const SimplePattern* direct = SimplePattern::compile(perl_).release();
+    if (direct != nullptr && direct->leading_literal().starts_with(leading_literal())) {
+      simple_skip_ = literal_size_;
+    }
+    simple_.store(direct, std::memory_order_relaxed);
     simple_known_.store(true, std::memory_order_release);
   }
   return simple_.load(std::memory_order_relaxed);
@@ -266,7 +270,7 @@ bool TextPattern::find(Form form, std::string_view text, size_t from, re2::Strin
       // short texts, and nothing before it can matter (see
       // leading_literal).
       const re2::StringPiece rest(text.data() + at, text.size() - at);
-      if (direct != nullptr ? direct->match_at(text, at, groups, ngroups)
+      if (direct != nullptr ? direct->match_at(text, at, groups, ngroups, simple_skip_)
                             : compiled(form).Match(rest, 0, rest.size(), RE2::ANCHOR_START, groups, ngroups)) {
         return true;
       }

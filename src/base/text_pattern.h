@@ -114,6 +114,9 @@ class TextPattern {
   mutable std::atomic<const RE2*> compiled_[2] = {nullptr, nullptr};
   mutable std::atomic<const SimplePattern*> simple_ = nullptr;
   mutable std::atomic<bool> simple_known_ = false;  // set once simple_ is final
+  // Bytes of the leading literal that the direct matcher need not compare
+  // again where find_literal found it; final with simple_.
+  mutable uint8_t simple_skip_ = 0;
 };
 
 // Marks, on this thread and for the life of the object, a text that has been

@@ -47,10 +47,6 @@ std::vector<GeoPoint> xy_points(std::string_view element) {
   return points;
 }
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 std::vector<ElementChild> child_elements(std::string_view element) {
   std::vector<ElementChild> found;
   int depth = 0;

@@ -68,4 +68,7 @@ std::vector<ElementChild> child_elements(std::string_view element);
 // or the empty text.
 std::string_view child_element(std::string_view element, std::string_view keyword);
 
-bool is_blank(char c);
+// Inline: the readers test every byte of some lists with it.
+inline bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}

@@ -33,7 +33,10 @@ std::optional<size_t> kind_at(std::string_view text, size_t at, std::span<const 
     const std::string_view kind = kinds[k];
     // Most parentheses open attributes whose first letter no kind shares.
     if (kind.empty() || kind[0] != first) continue;
-    if (continues_with(text, at + 1, kind) && continues_with(text, at + 1 + kind.size(), " ")) return k;
+    // The blank after the keyword first: it rules out most kinds that share
+    // the first letter ("fp_line" and "fp_circle") at one byte.
+    const size_t blank = at + 1 + kind.size();
+    if (blank < text.size() && text[blank] == ' ' && continues_with(text, at + 1, kind)) return k;
   }
   return std::nullopt;
 }
@@ -50,6 +53,9 @@ std::vector<Opener> find_openers(std::string_view text, std::span<const std::str
   }
   std::vector<Opener> openers;
   std::vector<size_t> open;  // index into openers, or kOther
+  // A footprint has an element every few hundred bytes and nests a few deep.
+  openers.reserve(text.size() / 256);
+  open.reserve(16);
   for_each_paren(text, [&](size_t at, char c) {
     if (c == '(') {
       const bool may_open = at + 1 < text.size() && first_letters[static_cast<unsigned char>(text[at + 1])];
@@ -231,7 +237,7 @@ std::optional<GeoCircle> read_circle(std::string_view element) {
 
 // Sends `item` to the list of `layer`; other layers drop it.
 template <typename T>
-void file_by_layer(const std::string& layer, T item, std::vector<T>* courtyard,
+void file_by_layer(std::string_view layer, T item, std::vector<T>* courtyard,
                    std::vector<T>* fab, std::vector<T>* silk) {
   std::vector<T>* list = layer == "F.CrtYd" ? courtyard
                          : layer == "F.Fab" ? fab
@@ -242,7 +248,7 @@ void file_by_layer(const std::string& layer, T item, std::vector<T>* courtyard,
 
 // The list of a graphic on a front copper, mask, paste or adhesive layer or
 // on the board edge, if any.
-std::vector<GeoShape>* technical_list(const std::string& layer, FootprintGeometry& g) {
+std::vector<GeoShape>* technical_list(std::string_view layer, FootprintGeometry& g) {
   if (layer == "F.Cu") return &g.copper_shapes;
   if (layer == "F.Mask") return &g.mask_shapes;
   if (layer == "F.Paste") return &g.paste_shapes;
@@ -253,7 +259,7 @@ std::vector<GeoShape>* technical_list(const std::string& layer, FootprintGeometr
 
 // Graphics of a kind the three drawing layers do not list (silkscreen
 // rectangles) and graphics on front copper, mask and paste.
-void read_other_graphic(std::string_view element, const std::string& layer,
+void read_other_graphic(std::string_view element, std::string_view layer,
                         std::vector<GeoShape>* drawing_layer_list, FootprintGeometry& g) {
   std::vector<GeoShape>* list = technical_list(layer, g);
   if (list == nullptr) list = drawing_layer_list;
@@ -347,7 +353,11 @@ std::vector<std::vector<std::string_view>> find_elements_of_kinds(std::string_vi
                                                                   std::span<const std::string_view> kinds) {
   std::vector<std::vector<std::string_view>> elements(kinds.size());
   std::vector<size_t> resume(kinds.size(), 0);  // where the next search of each kind would begin
-  for (const Opener& o : find_openers(text, kinds)) {
+  const std::vector<Opener> openers = find_openers(text, kinds);
+  std::vector<size_t> counts(kinds.size(), 0);
+  for (const Opener& o : openers) ++counts[o.kind];
+  for (size_t k = 0; k < kinds.size(); ++k) elements[k].reserve(counts[k]);
+  for (const Opener& o : openers) {
     if (o.start < resume[o.kind]) continue;
     size_t end = o.closer == kUnclosed ? o.start : o.closer;
     elements[o.kind].push_back(text.substr(o.start, end - o.start + 1));
