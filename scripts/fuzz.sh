@@ -40,7 +40,9 @@ source scripts/sanitizer-env.sh
 # the array `files`.
 repo_seeds() {
   case $1 in
-    render_fuzz | text_ops_fuzz) files=(tests/corpus/kicad5/* tests/corpus/kicad9/* examples/library/*/*.kicad_mod) ;;
+    render_fuzz) files=(tests/corpus/kicad5/* tests/corpus/kicad9/* examples/library/*/*.kicad_mod) ;;
+    # Its past findings too, so that each run checks them again.
+    text_ops_fuzz) files=(tests/corpus/kicad5/* tests/corpus/kicad9/* examples/library/*/*.kicad_mod fuzz/findings/text_ops-*) ;;
     placement_fuzz) files=(examples/library/*/*.extracted.json) ;;
     json_reader_fuzz) files=(examples/library/*/*.json) ;;
     lbr_fuzz) files=(tests/corpus/kicad5/* tests/corpus/kicad9/*) ;;

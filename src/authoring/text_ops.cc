@@ -148,15 +148,13 @@ double angle_after(std::string_view text, size_t at) {
   return read_number(text.substr(begin, end - begin)).value_or(0);
 }
 
-std::optional<TextInfo> property_info(std::string_view text, TextKind kind) {
-  std::optional<PropertyText> property = find_property_text(text, property_name(kind));
-  if (!property) return std::nullopt;
+TextInfo property_info(std::string_view text, const PropertyText& property) {
   TextInfo info;
-  info.x = read_number(token(text, property->x)).value_or(0);
-  info.y = read_number(token(text, property->y)).value_or(0);
-  if (property->width) info.size = read_number(token(text, *property->width)).value_or(1);
-  info.angle = angle_after(text, property->y.end);
-  info.hidden = property->hidden;
+  info.x = read_number(token(text, property.x)).value_or(0);
+  info.y = read_number(token(text, property.y)).value_or(0);
+  if (property.width) info.size = read_number(token(text, *property.width)).value_or(1);
+  info.angle = angle_after(text, property.y.end);
+  info.hidden = property.hidden;
   return info;
 }
 
@@ -192,6 +190,33 @@ std::optional<EntryMatch> find_entry(std::string_view text, TextKind kind, TextP
   return e;
 }
 
+// The one place a text of the kind is read from and edited: its first
+// `fp_text` entry, else its property. An entry that stands inside the
+// property's own parentheses (text that only damage produces) yields to the
+// property: otherwise writing numbers into the property's position could make
+// such an entry readable and change which text the reader reports.
+struct TextSource {
+  std::optional<EntryMatch> entry;
+  std::optional<PropertyText> property;
+};
+
+TextSource find_text(std::string_view text, TextKind kind, TextPattern::Form form) {
+  TextSource source;
+  source.entry = find_entry(text, kind, form);
+  if (source.entry) {
+    const size_t entry_at = static_cast<size_t>(source.entry->m[0].data() - text.data());
+    // Only a property opened before the entry can hold it.
+    if (text.substr(0, entry_at).find("(property") == std::string_view::npos) return source;
+    std::optional<PropertyText> property = find_property_text(text, property_name(kind));
+    if (!property || entry_at < property->whole.begin || entry_at >= property->whole.end) return source;
+    source.entry.reset();
+    source.property = std::move(property);
+    return source;
+  }
+  source.property = find_property_text(text, property_name(kind));
+  return source;
+}
+
 TokenSpan span_of(std::string_view text, const re2::StringPiece& piece) {
   const size_t begin = static_cast<size_t>(piece.data() - text.data());
   return {begin, begin + piece.size()};
@@ -199,8 +224,10 @@ TokenSpan span_of(std::string_view text, const re2::StringPiece& piece) {
 
 // What the first text entry of the kind says, searched with `form`.
 std::optional<TextInfo> text_info_in(std::string_view text, TextKind kind, TextPattern::Form form) {
-  std::optional<EntryMatch> e = find_entry(text, kind, form);
-  if (!e) return property_info(text, kind);
+  TextSource source = find_text(text, kind, form);
+  if (source.property) return property_info(text, *source.property);
+  if (!source.entry) return std::nullopt;
+  const EntryMatch* e = &*source.entry;
   TextInfo info;
   info.x = read_number(view(e->m[1])).value_or(0);
   info.y = read_number(view(e->m[2])).value_or(0);
@@ -295,9 +322,10 @@ std::string set_text_position(std::string_view text, TextKind kind, double x, do
   // Only X and Y change: a rotation and whatever else stands in the entry stay.
   // The blanks between the two numbers become one space, as KiCad writes them.
   const std::string position = format_number(x) + " " + format_number(y);
-  std::optional<EntryMatch> e = find_entry(text, kind, entry_form_for(text));
+  TextSource source = find_text(text, kind, entry_form_for(text));
+  const EntryMatch* e = source.entry ? &*source.entry : nullptr;
   if (!e) {
-    std::optional<PropertyText> property = find_property_text(text, property_name(kind));
+    const std::optional<PropertyText>& property = source.property;
     if (!property) return std::string(text);
     return replace_spans(text, {{{property->x.begin, property->y.end}, position}});
   }
@@ -308,9 +336,10 @@ std::string set_text_size(std::string_view text, TextKind kind, double size) {
   if (!check_text_size(size).ok()) return std::string(text);
   const std::string number = format_number(round_to_hundredths(size));
   const std::string thickness = format_number(round_to_hundredths(size * 0.15));
-  std::optional<EntryMatch> e = find_entry(text, kind, entry_form_for(text));
+  TextSource source = find_text(text, kind, entry_form_for(text));
+  const EntryMatch* e = source.entry ? &*source.entry : nullptr;
   if (!e) {
-    std::optional<PropertyText> property = find_property_text(text, property_name(kind));
+    const std::optional<PropertyText>& property = source.property;
     if (!property || !property->width) return std::string(text);
     std::vector<std::pair<TokenSpan, std::string>> edits = {{*property->width, number}, {*property->height, number}};
     if (property->thickness) edits.push_back({*property->thickness, thickness});

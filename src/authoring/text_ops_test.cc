@@ -359,6 +359,17 @@ TEST(TextEditsTest, EditOnlyWhatIsRead) {
     EXPECT_EQ(text_info(text, TextKind::kValue), std::nullopt) << at;
     EXPECT_EQ(set_text_position(text, TextKind::kValue, 3, 4), text) << at;
   }
+  // Where the token reader takes an fp_text for part of a quoted atom of the
+  // property, the pattern for entries may still see it. The reader reports
+  // the property; writing numbers into its position used to make the entry
+  // readable, so the moved text read back at the entry's size.
+  const std::string nested =
+      "(footprint \"X\"\n  (property \"Reference\" \"REF\" (effects (font (size 2 2))) \"x)\n"
+      "  (fp_text reference R\"\n    (at ' -3.6 0)\n    (effects (font (size 1 1))))\n)\n";
+  ASSERT_EQ(text_info(nested, TextKind::kReference), (TextInfo{0, -3.6, 2, false}));
+  const std::string moved = set_text_position(nested, TextKind::kReference, 1, 2);
+  EXPECT_EQ(moved, replaced(nested, "(at ' -3.6 0)", "(at 1 2 0)"));
+  EXPECT_EQ(text_info(moved, TextKind::kReference), (TextInfo{1, 2, 2, false}));
   // The blanks between the two numbers of a position become one space.
   EXPECT_EQ(set_text_position("(property \"Value\" \"V\" (at 1\n\t2 90))", TextKind::kValue, 3, 4),
             "(property \"Value\" \"V\" (at 3 4 90))");
