@@ -48,11 +48,22 @@ class MarkupRun {
     return *this;
   }
 
-  // The attribute ` name="value"`, as append_mm_attr writes it.
-  MarkupRun& mm_attr(std::string_view name, double value) {
-    *this << ' ' << name << "=\"";
-    mm(value);
-    return *this << '"';
+  // The attribute ` name="value"`, as append_mm_attr writes it. The name is
+  // a literal, so that its copy has a fixed size.
+  template <size_t N>
+  MarkupRun& mm_attr(const char (&name)[N], double value) {
+    static_assert(N > 1);
+    if (kRoom - size_ < N + 3 + kMaxMmChars) flush();
+    char* at = buffer_ + size_;
+    *at++ = ' ';
+    std::memcpy(at, name, N - 1);
+    at += N - 1;
+    *at++ = '=';
+    *at++ = '"';
+    at = write_mm(at, value);
+    *at++ = '"';
+    size_ = static_cast<size_t>(at - buffer_);
+    return *this;
   }
 
   // Appends what the run holds to its string.

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -106,12 +107,16 @@ int digit_count(uint64_t n) {
 }
 
 // The usual coordinate, below 1000 mm, at three places: copies from
-// kDigitTriples only.
+// kDigitTriples only, each of three bytes, as a copy of a fixed size needs
+// no call; the bytes past the whole part's digits are written over next.
+// REQUIRES: 8 bytes of room.
 char* write_three_places(char* to, uint64_t whole, uint64_t places) {
   const size_t count = whole >= 100 ? 3 : whole >= 10 ? 2 : 1;
-  to = std::copy_n(&kDigitTriples[3 * whole + 3 - count], count, to);
+  std::memcpy(to, &kDigitTriples[3 * whole + 3 - count], 3);
+  to += count;
   *to++ = '.';
-  return std::copy_n(&kDigitTriples[3 * places], 3, to);
+  std::memcpy(to, &kDigitTriples[3 * places], 3);
+  return to + 3;
 }
 
 // Writes at `to` the text printf("%.*f") gives, for the values most
