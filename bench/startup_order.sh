@@ -55,7 +55,7 @@ for line in open(f"{work}/symbols"):
     if len(line.split()) != 4:
         continue
     address, size, kind, name = line.split()
-    symbols.append((int(address, 16), int(size, 16), kind in "tTwW", name))
+    symbols.append((int(address, 16), int(size, 16), kind in "tTwW", name, kind))
 symbols.sort()
 starts = [s[0] for s in symbols]
 
@@ -84,8 +84,14 @@ for run in range(len(glob.glob(f"{work}/run.*"))):
 functions = sorted((n for n in runs if used_symbol[n][2]), key=lambda n: (first_run[n], -runs[n], n))
 variables = sorted((n for n in runs if not used_symbol[n][2]),
                    key=lambda n: (first_run[n], -runs[n], used_symbol[n][1], n))
+# The C library's resolvers of CPU variants (IFUNC) all run at start-up,
+# one after another, whatever the command: side by side they share two or
+# three pages instead of each lying among its variants on a page of its own.
+resolvers = sorted({s[3] for s in symbols if s[4] == "i"})
+for name in resolvers:
+    print(name)
 all_names = [s[3] for s in symbols]
-seen = set()
+seen = set(resolvers)
 for name in functions + variables:
     m = re.match(r"(__(?:mem|str|stp|wmem|wcs|raw)[a-z]*_)", name)
     family = sorted(n for n in all_names if n.startswith(m.group(1))) if m else []
