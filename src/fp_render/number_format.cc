@@ -21,8 +21,9 @@ constexpr double kFastLimit = 4294967296.0;
 // exact binary value: a double is m * 2^e with an integer m below 2^53, so
 // m * 10^decimals fits 128 bits and the shift by -e keeps the remainder
 // that decides the rounding. REQUIRES: |value| < kFastLimit, decimals at
-// most kFastDecimals.
-uint64_t exactly_scaled_magnitude(double value, int decimals) {
+// most kFastDecimals. Out of line: it is rarely needed, and inlined it
+// would keep scaled_magnitude from being inlined.
+[[gnu::noinline]] uint64_t exactly_scaled_magnitude(double value, int decimals) {
   const uint64_t bits = std::bit_cast<uint64_t>(value);
   const int exponent_field = int(bits >> 52) & 0x7ff;
   const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
@@ -119,22 +120,12 @@ char* write_three_places(char* to, uint64_t whole, uint64_t places) {
   return to + 3;
 }
 
-// Writes at `to` the text printf("%.*f") gives, for the values most
-// drawings hold, and returns the end. The count of places is a template
-// argument for the three of every coordinate, whose divisions then become
-// multiplications; kAnyPlaces takes it from `decimals`. The length is known
-// before the first digit, so the digits go straight to their place.
-// REQUIRES: the conditions of scaled_magnitude, 32 bytes of room.
-constexpr int kAnyPlaces = -1;
-template <int kPlaces>
-char* write_fixed_fast(char* to, double value, int decimals) {
-  if constexpr (kPlaces != kAnyPlaces) decimals = kPlaces;
-  const uint64_t scaled = scaled_magnitude(value, decimals);
+// The digits of `scaled` with `decimals` places, any count of them and any
+// whole part, at `to`; returns the end. Out of line, so that the usual case
+// in write_fixed_fast saves no registers for it.
+[[gnu::noinline]] char* write_fixed_digits(char* to, uint64_t scaled, int decimals) {
   const uint64_t unit = kPowersOfTen[decimals];
   const uint64_t whole = scaled / unit;
-  // As printf, the sign of the value, also when it rounds to zero.
-  if (std::signbit(value)) *to++ = '-';
-  if (kPlaces == 3 && whole < 1000) return write_three_places(to, whole, scaled % unit);
   char* const end = to + digit_count(whole) + (decimals > 0 ? decimals + 1 : 0);
   char* first = end;
   if (decimals > 0) {
@@ -143,6 +134,22 @@ char* write_fixed_fast(char* to, double value, int decimals) {
   }
   write_digits_backwards(first, whole);
   return end;
+}
+
+// Writes at `to` the text printf("%.*f") gives, for the values most
+// drawings hold, and returns the end. The count of places is a template
+// argument for the three of every coordinate, whose divisions then become
+// multiplications; kAnyPlaces takes it from `decimals`.
+// REQUIRES: the conditions of scaled_magnitude, 32 bytes of room.
+constexpr int kAnyPlaces = -1;
+template <int kPlaces>
+char* write_fixed_fast(char* to, double value, int decimals) {
+  if constexpr (kPlaces != kAnyPlaces) decimals = kPlaces;
+  const uint64_t scaled = scaled_magnitude(value, decimals);
+  // As printf, the sign of the value, also when it rounds to zero.
+  if (std::signbit(value)) *to++ = '-';
+  if (kPlaces == 3 && scaled < 1000000) return write_three_places(to, scaled / 1000, scaled % 1000);
+  return write_fixed_digits(to, scaled, decimals);
 }
 
 template <int kPlaces>
