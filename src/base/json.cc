@@ -4,116 +4,13 @@
 
 #include <charconv>
 #include <cmath>
-#include <new>
 
-JsonNode::JsonNode() noexcept {}
-
-JsonNode::JsonNode(const JsonNode& other) : line(other.line), column(other.column) {
-  switch (other.kind_) {
-    case Kind::kString: set_string(other.text_); break;
-    case Kind::kArray: set_array() = other.items_; break;
-    case Kind::kObject: set_object() = other.members_; break;
-    default: copy_scalar(other); break;
-  }
-}
-
-JsonNode::JsonNode(JsonNode&& other) noexcept : line(other.line), column(other.column) {
-  take_value(std::move(other));
-}
-
-JsonNode& JsonNode::operator=(const JsonNode& other) {
-  if (this != &other) *this = JsonNode(other);
-  return *this;
-}
-
-JsonNode& JsonNode::operator=(JsonNode&& other) noexcept {
-  if (this == &other) return *this;
-  destroy_value();
-  line = other.line;
-  column = other.column;
-  take_value(std::move(other));
-  return *this;
-}
-
-JsonNode::~JsonNode() { destroy_value(); }
-
-void JsonNode::destroy_value() noexcept {
-  switch (kind_) {
-    case Kind::kString: text_.~basic_string(); break;
-    case Kind::kArray: items_.~vector(); break;
-    case Kind::kObject: members_.~vector(); break;
-    default: break;
-  }
-  kind_ = Kind::kNull;
-  integer_ = 0;
-}
-
-void JsonNode::copy_scalar(const JsonNode& other) noexcept {
-  kind_ = other.kind_;
-  switch (kind_) {
-    case Kind::kBool: boolean_ = other.boolean_; break;
-    case Kind::kInteger: integer_ = other.integer_; break;
-    case Kind::kUnsigned: unsigned_integer_ = other.unsigned_integer_; break;
-    case Kind::kFloat: number_ = other.number_; break;
-    default: integer_ = 0; break;
-  }
-}
-
-void JsonNode::take_value(JsonNode&& other) noexcept {
-  switch (other.kind_) {
-    case Kind::kString: new (&text_) std::string(std::move(other.text_)); break;
-    case Kind::kArray: new (&items_) std::vector<JsonNode>(std::move(other.items_)); break;
-    case Kind::kObject: new (&members_) std::vector<Member>(std::move(other.members_)); break;
-    default: copy_scalar(other); return;
-  }
-  kind_ = other.kind_;
-}
-
-void JsonNode::set_null() { destroy_value(); }
-
-void JsonNode::set_bool(bool value) {
-  destroy_value();
-  kind_ = Kind::kBool;
-  boolean_ = value;
-}
-
-void JsonNode::set_integer(int64_t value) {
-  destroy_value();
-  kind_ = Kind::kInteger;
-  integer_ = value;
-}
-
-void JsonNode::set_unsigned(uint64_t value) {
-  destroy_value();
-  kind_ = Kind::kUnsigned;
-  unsigned_integer_ = value;
-}
-
-void JsonNode::set_float(double value) {
-  destroy_value();
-  kind_ = Kind::kFloat;
-  number_ = value;
-}
-
-void JsonNode::set_string(std::string value) {
-  destroy_value();
-  new (&text_) std::string(std::move(value));
-  kind_ = Kind::kString;
-}
-
-std::vector<JsonNode>& JsonNode::set_array() {
-  destroy_value();
-  new (&items_) std::vector<JsonNode>();
-  kind_ = Kind::kArray;
-  return items_;
-}
-
-std::vector<JsonNode::Member>& JsonNode::set_object() {
-  destroy_value();
-  new (&members_) std::vector<Member>();
-  kind_ = Kind::kObject;
-  return members_;
-}
+JsonNode::JsonNode() noexcept = default;
+JsonNode::JsonNode(const JsonNode&) = default;
+JsonNode::JsonNode(JsonNode&&) noexcept = default;
+JsonNode& JsonNode::operator=(const JsonNode&) = default;
+JsonNode& JsonNode::operator=(JsonNode&&) noexcept = default;
+JsonNode::~JsonNode() = default;
 
 namespace {
 
@@ -200,10 +97,10 @@ void write_value(std::string& out, const Json& value, int indent, int level) {
 }  // namespace
 
 double JsonNode::as_double() const {
-  switch (kind_) {
-    case Kind::kInteger: return static_cast<double>(integer_);
-    case Kind::kUnsigned: return static_cast<double>(unsigned_integer_);
-    default: return number_;
+  switch (kind()) {
+    case Kind::kInteger: return static_cast<double>(integer());
+    case Kind::kUnsigned: return static_cast<double>(unsigned_integer());
+    default: return number();
   }
 }
 
@@ -314,3 +211,6 @@ std::string format_json_double(double value) {
   }
   return out;
 }
+
+// The memory figure of reading with positions rests on this size.
+static_assert(sizeof(JsonNode) == 56);

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -36,7 +37,7 @@ class JsonNode {
   size_t line = 0;
   size_t column = 0;
 
-  // A null value. The special members are defined in json.cc: clang, with
+  // A null value. The special members are defaulted in json.cc: clang, with
   // libstdc++'s constexpr vector, would otherwise need Member complete while
   // JsonNode itself is still being defined.
   JsonNode() noexcept;
@@ -46,51 +47,39 @@ class JsonNode {
   JsonNode& operator=(JsonNode&&) noexcept;
   ~JsonNode();
 
-  Kind kind() const { return kind_; }
-  bool is_number() const { return kind_ == Kind::kInteger || kind_ == Kind::kUnsigned || kind_ == Kind::kFloat; }
+  Kind kind() const { return static_cast<Kind>(value_.index()); }
+  bool is_number() const { return kind() == Kind::kInteger || kind() == Kind::kUnsigned || kind() == Kind::kFloat; }
   // REQUIRES: is_number()
   double as_double() const;
 
   // Each accessor REQUIRES the kind it names.
-  bool boolean() const { return boolean_; }
-  int64_t integer() const { return integer_; }
-  uint64_t unsigned_integer() const { return unsigned_integer_; }
-  double number() const { return number_; }
-  const std::string& text() const { return text_; }
-  const std::vector<JsonNode>& items() const { return items_; }
-  std::vector<JsonNode>& items() { return items_; }
-  const std::vector<Member>& members() const { return members_; }  // document order
-  std::vector<Member>& members() { return members_; }
+  bool boolean() const { return std::get<bool>(value_); }
+  int64_t integer() const { return std::get<int64_t>(value_); }
+  uint64_t unsigned_integer() const { return std::get<uint64_t>(value_); }
+  double number() const { return std::get<double>(value_); }
+  const std::string& text() const { return std::get<std::string>(value_); }
+  const std::vector<JsonNode>& items() const { return std::get<std::vector<JsonNode>>(value_); }
+  std::vector<JsonNode>& items() { return std::get<std::vector<JsonNode>>(value_); }
+  const std::vector<Member>& members() const { return std::get<std::vector<Member>>(value_); }  // document order
+  std::vector<Member>& members() { return std::get<std::vector<Member>>(value_); }
 
   // Each setter replaces the value, whatever its kind was; the positions stay.
-  void set_null();
-  void set_bool(bool value);
-  void set_integer(int64_t value);
-  void set_unsigned(uint64_t value);
-  void set_float(double value);
-  void set_string(std::string value);
-  std::vector<JsonNode>& set_array();  // empty
-  std::vector<Member>& set_object();   // empty
+  void set_null() { value_.emplace<std::monostate>(); }
+  void set_bool(bool value) { value_.emplace<bool>(value); }
+  void set_integer(int64_t value) { value_.emplace<int64_t>(value); }
+  void set_unsigned(uint64_t value) { value_.emplace<uint64_t>(value); }
+  void set_float(double value) { value_.emplace<double>(value); }
+  void set_string(std::string value) { value_.emplace<std::string>(std::move(value)); }
+  std::vector<JsonNode>& set_array() { return value_.emplace<std::vector<JsonNode>>(); }  // empty
+  std::vector<Member>& set_object() { return value_.emplace<std::vector<Member>>(); }     // empty
 
  private:
-  void destroy_value() noexcept;
-  // Each REQUIRES that this holds no value (kind_ is kNull).
-  void copy_scalar(const JsonNode& other) noexcept;  // REQUIRES: other is no container nor string
-  void take_value(JsonNode&& other) noexcept;
-
-  Kind kind_ = Kind::kNull;
-  // Only the member of kind_ is alive: a large document has millions of
-  // nodes, and one place for all of them keeps a node at 56 bytes, where
-  // side-by-side members took 112.
-  union {
-    bool boolean_;
-    int64_t integer_ = 0;
-    uint64_t unsigned_integer_;
-    double number_;
-    std::string text_;
-    std::vector<JsonNode> items_;
-    std::vector<Member> members_;
-  };
+  // In the order of Kind. One alternative alive at a time: a large document
+  // has millions of nodes, and this keeps a node at 56 bytes, where a member
+  // for each kind side by side took 112.
+  std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string, std::vector<JsonNode>,
+               std::vector<Member>>
+      value_;
 };
 
 // Parses one complete document. Errors read like
